@@ -1,0 +1,2 @@
+#include "interpreter/canvas.h"
+namespace kovrel { Canvas::~Canvas() = default; }

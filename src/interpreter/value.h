@@ -1,0 +1,209 @@
+#pragma once
+// Value: the one run-time datum of Kovrel.
+//
+// Kinds. Thirteen kinds with fixed tags (the type-name table is indexed by them):
+//   Integer, Float, Boolean, Null            scalars, stored inline
+//   Color (r,g,b), Circle (x,y,radius)       drawing records small enough to store inline
+//   String, Error                            text, behind a shared StringObject
+//   Array, Dict                              containers, behind ArrayObject / DictObject
+//   Function                                 parameter names and body, behind FunctionBody
+//   Rect, Triangle                           drawing records too wide to sit inline, behind
+//                                            an immutable RectObject / TriangleObject
+//
+// What a copy means. The language gives every value deep-copy semantics: reading a
+// variable, binding an argument or indexing yields a value that can never be changed
+// through any other. We keep that behaviour without paying for it:
+//   * A Value is 16 bytes. Copying one copies the bits and, for the heap kinds, bumps a
+//     non-atomic reference count (one thread runs the interpreter).
+//   * Payloads are never changed while shared. Code that wants to change a String, Array
+//     or Dict asks for `string_mut()` / `array_mut()` / `dict_mut()`, which first clones the
+//     payload when its count is above one (copy-on-write). A clone of an array copies the
+//     element Values, which again only bumps counts, so nested data is cloned lazily,
+//     level by level, as it is changed.
+//   * Function bodies, Rect and Triangle payloads are immutable, so they are only ever
+//     shared.
+// So two Values may point at one payload, but no script can observe it.
+//
+// Ownership. A Value owns one reference to its payload; the destructor drops it and the
+// last reference frees the payload (and, through the elements, everything beneath it).
+// A moved-from Value is Null.
+//
+// What can never happen: a payload with a count of zero still reachable; a change to a
+// payload whose count is above one; a reference cycle (payloads only ever point at values
+// that existed before them, and changes clone first).
+#include <cstdint>
+#include <utility>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kovrel {
+
+enum class ValueKind : std::uint8_t {
+    Integer = 0,
+    Float = 1,
+    String = 2,
+    Boolean = 3,
+    Array = 4,
+    Dict = 5,
+    Function = 6,
+    Rect = 7,
+    Color = 8,
+    Circle = 9,
+    Triangle = 10,
+    Null = 11,
+    Error = 12,
+};
+
+class Value;
+class DictMap;          // dict.h: the keyed-hash map behind a Dict
+struct FunctionBody;    // parser/ast.h: parameter names and statements, shared and immutable
+
+// Header of every shared payload. The count is plain (not atomic): one thread.
+struct HeapObject {
+    std::size_t refs = 1;
+    ValueKind kind;
+    explicit HeapObject(ValueKind k) : kind(k) {}
+};
+
+struct StringObject : HeapObject {
+    std::string text;
+    explicit StringObject(std::string t, ValueKind k = ValueKind::String)
+        : HeapObject(k), text(std::move(t)) {}
+};
+
+struct RectObject : HeapObject {
+    std::int32_t x, y;
+    std::uint32_t w, h;
+    RectObject(std::int32_t x_, std::int32_t y_, std::uint32_t w_, std::uint32_t h_)
+        : HeapObject(ValueKind::Rect), x(x_), y(y_), w(w_), h(h_) {}
+};
+
+struct TriangleObject : HeapObject {
+    std::int32_t x1, y1, x2, y2, x3, y3;
+    TriangleObject(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d, std::int32_t e,
+                   std::int32_t f)
+        : HeapObject(ValueKind::Triangle), x1(a), y1(b), x2(c), y2(d), x3(e), y3(f) {}
+};
+
+struct ColorRGB { std::uint8_t r, g, b; };
+struct CircleXYR { std::int32_t x, y; std::uint32_t radius; };
+
+// Frees a payload whose count reached zero (value.cpp). Deeply nested containers are
+// released without recursion on the host stack.
+void destroy_heap_object(HeapObject* object) noexcept;
+
+class Value {
+public:
+    Value() noexcept : kind_(ValueKind::Null) { bits_.i = 0; }
+    ~Value() { release(); }
+    Value(const Value& other) noexcept
+        : kind_(other.kind_), rgb_{other.rgb_[0], other.rgb_[1], other.rgb_[2]}, x_(other.x_), bits_(other.bits_) {
+        if (is_heap_kind(kind_)) ++bits_.object->refs;
+    }
+    Value(Value&& other) noexcept
+        : kind_(other.kind_), rgb_{other.rgb_[0], other.rgb_[1], other.rgb_[2]}, x_(other.x_), bits_(other.bits_) {
+        other.kind_ = ValueKind::Null;
+    }
+    Value& operator=(const Value& other) noexcept {
+        Value copy(other);
+        swap(copy);
+        return *this;
+    }
+    Value& operator=(Value&& other) noexcept {
+        Value moved(std::move(other));
+        swap(moved);
+        return *this;
+    }
+    void swap(Value& other) noexcept {
+        std::swap(kind_, other.kind_);
+        std::swap(rgb_, other.rgb_);
+        std::swap(x_, other.x_);
+        std::swap(bits_, other.bits_);
+    }
+
+    // Constructors, one per kind.
+    static Value null() noexcept { return Value(); }
+    static Value integer(std::int64_t v) noexcept { Value r; r.kind_ = ValueKind::Integer; r.bits_.i = v; return r; }
+    static Value floating(double v) noexcept { Value r; r.kind_ = ValueKind::Float; r.bits_.f = v; return r; }
+    static Value boolean(bool v) noexcept { Value r; r.kind_ = ValueKind::Boolean; r.bits_.i = v ? 1 : 0; return r; }
+    static Value string(std::string text);
+    static Value error(std::string message);
+    static Value array(std::vector<Value> items = {});
+    static Value dict();                       // empty, with fresh hashing keys
+    static Value dict(DictMap map);
+    static Value function(FunctionBody* body) noexcept;  // takes one reference to body
+    static Value rect(std::int32_t x, std::int32_t y, std::uint32_t w, std::uint32_t h);
+    static Value color(std::uint8_t r, std::uint8_t g, std::uint8_t b) noexcept;
+    static Value circle(std::int32_t x, std::int32_t y, std::uint32_t radius) noexcept;
+    static Value triangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
+                          std::int32_t x3, std::int32_t y3);
+
+    ValueKind kind() const noexcept { return kind_; }
+    bool is(ValueKind k) const noexcept { return kind_ == k; }
+    bool is_null() const noexcept { return kind_ == ValueKind::Null; }
+    bool is_number() const noexcept { return kind_ == ValueKind::Integer || kind_ == ValueKind::Float; }
+
+    // Accessors; each requires the matching kind.
+    std::int64_t as_integer() const noexcept { return bits_.i; }
+    double as_float() const noexcept { return bits_.f; }
+    bool as_boolean() const noexcept { return bits_.i != 0; }
+    const std::string& as_string() const noexcept { return static_cast<StringObject*>(bits_.object)->text; }  // String, Error
+    const std::vector<Value>& as_array() const noexcept;
+    const DictMap& as_dict() const noexcept;
+    const FunctionBody& as_function() const noexcept;  // value.cpp
+    const RectObject& as_rect() const noexcept { return *static_cast<RectObject*>(bits_.object); }
+    const TriangleObject& as_triangle() const noexcept { return *static_cast<TriangleObject*>(bits_.object); }
+    ColorRGB as_color() const noexcept { return {rgb_[0], rgb_[1], rgb_[2]}; }
+    CircleXYR as_circle() const noexcept { return {x_, bits_.circle.y, bits_.circle.radius}; }
+
+    // Copy-on-write access: clones the payload first if anything else shares it.
+    std::string& string_mut();
+    std::vector<Value>& array_mut();
+    DictMap& dict_mut();
+
+    // True when both refer to the same payload (heap kinds only): lets an update such as
+    // `a = push(a, x)` drop the variable's own reference before changing the payload.
+    bool shares_payload_with(const Value& other) const noexcept {
+        return is_heap_kind(kind_) && kind_ == other.kind_ && bits_.object == other.bits_.object;
+    }
+    std::size_t payload_refs() const noexcept { return is_heap_kind(kind_) ? bits_.object->refs : 0; }
+
+    static constexpr bool is_heap_kind(ValueKind k) noexcept {
+        return k == ValueKind::String || k == ValueKind::Error || k == ValueKind::Array ||
+               k == ValueKind::Dict || k == ValueKind::Function || k == ValueKind::Rect ||
+               k == ValueKind::Triangle;
+    }
+
+private:
+    void release() noexcept {
+        if (is_heap_kind(kind_) && --bits_.object->refs == 0) destroy_heap_object(bits_.object);
+    }
+    static Value from_object(HeapObject* object) noexcept {
+        Value r; r.kind_ = object->kind; r.bits_.object = object; return r;
+    }
+
+    // Layout: kind and the Color bytes share the first word with a Circle's x; the second
+    // word is the number, the payload pointer or the rest of a Circle.
+    ValueKind kind_;
+    std::uint8_t rgb_[3] = {0, 0, 0};   // Color
+    std::int32_t x_ = 0;                // Circle: centre x
+    union Bits {
+        std::int64_t i;        // Integer, Boolean (0 or 1)
+        double f;              // Float
+        HeapObject* object;    // heap kinds
+        struct { std::int32_t y; std::uint32_t radius; } circle;
+    } bits_;
+};
+static_assert(sizeof(Value) == 16, "a Value is two words");
+
+// Display text used by print, concat, input's prompt, split and contains.
+std::string display_string(const Value& value);
+void append_display_string(std::string& out, const Value& value);
+// Shortest round-trip digits, positional, no exponent ("3", "2.5", "-0", "inf", "NaN").
+void append_float(std::string& out, double value);
+// "number", "float", "string", "boolean", "array", "dict", "null" or "unknown".
+std::string_view type_name(ValueKind kind);
+bool is_truthy(const Value& value) noexcept;
+
+}  // namespace kovrel
