@@ -1,0 +1,68 @@
+#include "support/stack_guard.h"
+
+#include <pthread.h>
+#include <sys/resource.h>
+
+#include <exception>
+
+#include "support/fatal.h"
+
+namespace kovrel {
+
+namespace {
+// Room kept below the floor for the frames that report the failure and unwind, and for
+// library code (ICU, SDL, the C library) called from the deepest frame.
+constexpr std::size_t safety_margin = std::size_t{4} << 20;
+
+struct Job {
+    const std::function<int()>* body;
+    int result = 1;
+    std::exception_ptr error;
+};
+
+void* run_job(void* raw) {
+    auto* job = static_cast<Job*>(raw);
+    char marker;
+    detail::stack_floor = &marker - (interpreter_stack_bytes - safety_margin);
+    try {
+        job->result = (*job->body)();
+    } catch (...) {
+        job->error = std::current_exception();
+    }
+    return nullptr;
+}
+}  // namespace
+
+namespace detail {
+thread_local const char* stack_floor = nullptr;
+
+void init_stack_floor() {
+    // A thread we did not start (the main thread, a test runner): assume the usual limit.
+    rlimit limit{};
+    std::size_t size = std::size_t{8} << 20;
+    if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < size)
+        size = limit.rlim_cur;
+    char marker;
+    std::size_t usable = size > 2 * safety_margin ? size - safety_margin : size / 2;
+    // The frame we are in is near the top of the stack; count from here.
+    stack_floor = &marker - usable;
+}
+
+void throw_stack_exhausted() { throw FatalError("maximum recursion depth exceeded"); }
+}  // namespace detail
+
+int run_on_big_stack(const std::function<int()>& body) {
+    Job job{&body};
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0) return body();
+    pthread_t thread;
+    bool started = pthread_attr_setstacksize(&attr, interpreter_stack_bytes) == 0 &&
+                   pthread_create(&thread, &attr, run_job, &job) == 0;
+    pthread_attr_destroy(&attr);
+    if (!started) return body();
+    pthread_join(thread, nullptr);
+    if (job.error) std::rethrow_exception(job.error);
+    return job.result;
+}
+
+}  // namespace kovrel

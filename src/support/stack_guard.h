@@ -1,0 +1,31 @@
+#pragma once
+// Guards against exhausting the host stack in the recursive parts of the system (parser,
+// evaluation, user-function calls). Deep recursion then ends with a FatalError instead of
+// a segmentation fault.
+#include <cstddef>
+#include <functional>
+
+namespace kovrel {
+
+// The stack the interpreter runs on: large, so that deep but legitimate recursion works.
+inline constexpr std::size_t interpreter_stack_bytes = std::size_t{1} << 30;
+
+// Runs `body` on a new thread with an interpreter-sized stack and returns its result.
+int run_on_big_stack(const std::function<int()>& body);
+
+namespace detail {
+// Lowest stack address the current thread may reach before check_stack_depth() fails.
+extern thread_local const char* stack_floor;
+void init_stack_floor();
+[[noreturn]] void throw_stack_exhausted();
+}  // namespace detail
+
+// Throws FatalError("maximum recursion depth exceeded") when the current thread is close to
+// the end of its stack. Cheap: one comparison on the common path.
+inline void check_stack_depth() {
+    const char* here = static_cast<const char*>(__builtin_frame_address(0));
+    if (detail::stack_floor == nullptr) detail::init_stack_floor();
+    if (here < detail::stack_floor) detail::throw_stack_exhausted();
+}
+
+}  // namespace kovrel
