@@ -1,0 +1,27 @@
+#pragma once
+// The memory budget. Linux overcommits: an allocation that succeeds can still get the
+// process killed later by the kernel. So kovrel counts what it allocates through operator
+// new and refuses (std::bad_alloc) an allocation that would take it past a budget derived
+// from the memory the machine has available at start-up. The front end and the interactive
+// loop turn the exception into "Error: out of memory".
+#include <cstddef>
+
+namespace kovrel {
+
+// Bytes currently allocated through operator new.
+std::size_t memory_in_use() noexcept;
+std::size_t memory_budget() noexcept;
+// Replaces the budget (fuzzing and tests use small ones); 0 restores the default.
+void set_memory_budget(std::size_t bytes) noexcept;
+
+// While one of these is alive on a thread, allocations on that thread are never refused
+// (code that must not fail halfway, such as releasing a value, may still allocate a little).
+class UnlimitedAllocationScope {
+public:
+    UnlimitedAllocationScope() noexcept;
+    ~UnlimitedAllocationScope();
+    UnlimitedAllocationScope(const UnlimitedAllocationScope&) = delete;
+    UnlimitedAllocationScope& operator=(const UnlimitedAllocationScope&) = delete;
+};
+
+}  // namespace kovrel
