@@ -1,0 +1,172 @@
+#!/usr/bin/env python3
+"""Runs golden script cases through the real kovrel executable.
+
+Usage: run_golden.py KOVREL CASE_OR_DIR...
+
+A case is <feature>/<name>.kv (run as `kovrel <name>.kv` from the case's directory) or
+<feature>/<name>.repl (its content is standard input of `kovrel` started with no arguments).
+Files beside it, all optional:
+  <name>.in         standard input of a .kv case (default: empty)
+  <name>.args       the command-line arguments, one per line, a line `%s` standing for the
+                    script's file name (default: just the script's file name)
+  <name>.out        expected standard output (default: empty)
+  <name>.err        expected standard error (default: empty)
+  <name>.err.regex  instead of .err: a Python regular expression that must fullmatch
+                    standard error; the file's text is the pattern as it is, final line
+                    feed included
+  <name>.status     expected exit status (default: 0)
+Output is compared byte for byte. A directory argument runs every case beneath it, except
+scripts under a folder named fixtures (inputs of other cases).
+Exit status 0 when every case passes, 1 otherwise.
+"""
+
+import difflib
+import os
+import re
+import signal
+import subprocess
+import sys
+from pathlib import Path
+
+TIMEOUT_SECONDS = float(os.environ.get("KOVREL_GOLDEN_TIMEOUT", "60"))
+
+# A sanitizer report fails a case even when its expectations would let it through
+# (a loose .err.regex, or an expected status that happens to equal the sanitizer's).
+SANITIZER_MARKERS = (
+    b"ERROR: AddressSanitizer",
+    b"ERROR: LeakSanitizer",
+    b"runtime error:",
+    b"UndefinedBehaviorSanitizer",
+)
+
+
+def read_optional(path: Path, default: bytes = b"") -> bytes:
+    return path.read_bytes() if path.exists() else default
+
+
+def as_text(data: bytes) -> str:
+    return data.decode("utf-8", errors="backslashreplace")
+
+
+def unified_diff(label: str, expected: bytes, actual: bytes) -> str:
+    def lines(data: bytes):
+        text = as_text(data)
+        result = text.splitlines(keepends=True)
+        if result and not result[-1].endswith("\n"):
+            result[-1] += "\n\\ No newline at end of output\n"
+        return result
+
+    diff = difflib.unified_diff(lines(expected), lines(actual),
+                                fromfile=f"expected {label}", tofile=f"actual {label}")
+    return "".join(diff)
+
+
+def describe_status(status: int) -> str:
+    if status < 0:
+        try:
+            name = signal.Signals(-status).name
+        except ValueError:
+            name = f"signal {-status}"
+        return f"killed by {name}"
+    return str(status)
+
+
+def command_for(kovrel: str, case: Path) -> tuple[list[str], bytes]:
+    """The command line and standard input of one case."""
+    stem = case.with_suffix("")
+    if case.suffix == ".repl":
+        return [kovrel], case.read_bytes()
+    args_file = stem.with_suffix(".args")
+    if args_file.exists():
+        lines = args_file.read_text(encoding="utf-8").split("\n")
+        if lines and lines[-1] == "":
+            lines.pop()
+        args = [case.name if line == "%s" else line for line in lines]
+    else:
+        args = [case.name]
+    return [kovrel, *args], read_optional(stem.with_suffix(".in"))
+
+
+def run_case(kovrel: str, case: Path) -> list[str]:
+    """Runs one case; returns the list of failure reports (empty when it passes)."""
+    stem = case.with_suffix("")
+    command, stdin = command_for(kovrel, case)
+    # A session of its own, so that a hang is ended together with anything it started.
+    with subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, cwd=case.parent,
+                          start_new_session=True) as proc:
+        try:
+            stdout, stderr = proc.communicate(stdin, timeout=TIMEOUT_SECONDS)
+        except subprocess.TimeoutExpired:
+            os.killpg(proc.pid, signal.SIGKILL)
+            proc.communicate()
+            return [f"timed out after {TIMEOUT_SECONDS:g} s: {' '.join(command)}"]
+    proc = subprocess.CompletedProcess(command, proc.returncode, stdout, stderr)
+
+    failures = []
+    expected_out = read_optional(stem.with_suffix(".out"))
+    if proc.stdout != expected_out:
+        failures.append("standard output differs:\n"
+                        + unified_diff("stdout", expected_out, proc.stdout))
+
+    regex_file = Path(str(stem) + ".err.regex")
+    if regex_file.exists():
+        pattern = regex_file.read_text(encoding="utf-8")
+        if re.fullmatch(pattern, as_text(proc.stderr)) is None:
+            failures.append(f"standard error does not match {regex_file.name}:\n"
+                            f"--- pattern\n{pattern}\n--- actual\n{as_text(proc.stderr)}")
+    else:
+        expected_err = read_optional(stem.with_suffix(".err"))
+        if proc.stderr != expected_err:
+            failures.append("standard error differs:\n"
+                            + unified_diff("stderr", expected_err, proc.stderr))
+
+    if any(marker in proc.stderr for marker in SANITIZER_MARKERS):
+        failures.append("sanitizer report on standard error:\n" + as_text(proc.stderr))
+
+    expected_status = int(read_optional(stem.with_suffix(".status"), b"0").strip() or b"0")
+    if proc.returncode != expected_status:
+        failures.append(f"exit status: expected {expected_status}, "
+                        f"got {describe_status(proc.returncode)}")
+    return failures
+
+
+def collect_cases(paths: list[str]) -> list[Path]:
+    cases = []
+    for arg in paths:
+        path = Path(arg).resolve()
+        if path.is_dir():
+            cases.extend(sorted(p for p in path.rglob("*")
+                                if p.suffix in (".kv", ".repl") and "fixtures" not in p.parts))
+        else:
+            cases.append(path)
+    return cases
+
+
+def main() -> int:
+    if len(sys.argv) < 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    kovrel = str(Path(sys.argv[1]).resolve())
+    cases = collect_cases(sys.argv[2:])
+    failed = 0
+    for case in cases:
+        if not case.exists():
+            print(f"FAIL {case}: no such case")
+            failed += 1
+            continue
+        failures = run_case(kovrel, case)
+        if failures:
+            failed += 1
+            print(f"FAIL {case}")
+            for report in failures:
+                print(report.rstrip("\n"))
+        elif len(cases) > 1:
+            print(f"ok   {case}")
+    if len(cases) > 1:
+        print(f"{len(cases) - failed} of {len(cases)} cases passed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
