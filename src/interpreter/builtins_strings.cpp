@@ -1,10 +1,182 @@
-// Placeholder until this family is written: every built-in here yields Null.
+// String built-ins: contains, split, slice, upper, lower, concat.
+//
+// contains, split and concat work on display texts, so they accept any kinds; slice counts
+// characters (Unicode scalar values), upper and lower use the full default case mapping.
+// Results are built once with their size reserved: nothing here is quadratic in the text.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
 #include "interpreter/builtins.h"
+#include "support/case_mapping.h"
+
 namespace kovrel {
-Value builtin_contains(Interpreter&, const Args&) { return Value(); }
-Value builtin_split(Interpreter&, const Args&) { return Value(); }
-Value builtin_slice(Interpreter&, const Args&) { return Value(); }
-Value builtin_upper(Interpreter&, const Args&) { return Value(); }
-Value builtin_lower(Interpreter&, const Args&) { return Value(); }
-Value builtin_concat(Interpreter&, const Args&) { return Value(); }
+
+namespace {
+
+// The display text of a value, borrowing a String's own text instead of copying it.
+// Must not outlive the value it was made from.
+class DisplayText {
+public:
+    explicit DisplayText(const Value& value) {
+        if (value.is(ValueKind::String)) {
+            view_ = value.as_string();
+        } else {
+            owned_ = display_string(value);
+            view_ = owned_;
+        }
+    }
+    DisplayText(const DisplayText&) = delete;
+    DisplayText& operator=(const DisplayText&) = delete;
+    std::string_view view() const noexcept { return view_; }
+
+private:
+    std::string owned_;
+    std::string_view view_;
+};
+
+// Byte length of the character starting at text[pos], from its lead byte. Text is valid
+// UTF-8 in practice; a stray byte counts as one character and a sequence cut short by the
+// end of the text stops there, so nothing is ever read past the end.
+std::size_t character_length(std::string_view text, std::size_t pos) noexcept {
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    std::size_t length = 1;
+    if (lead >= 0xF0 && lead < 0xF8) {
+        length = 4;
+    } else if (lead >= 0xE0) {
+        length = lead < 0xF0 ? 3 : 1;
+    } else if (lead >= 0xC0) {
+        length = 2;
+    }
+    const std::size_t left = text.size() - pos;
+    return length < left ? length : left;
+}
+
+// Byte position after skipping `count` characters from `pos` (or the end of the text).
+std::size_t skip_characters(std::string_view text, std::size_t pos, std::uint64_t count) noexcept {
+    while (count > 0 && pos < text.size()) {
+        pos += character_length(text, pos);
+        --count;
+    }
+    return pos;
+}
+
+bool has_ascii_letter_in_range(std::string_view text, char first, char last) noexcept {
+    for (char c : text) {
+        if (c >= first && c <= last) return true;
+    }
+    return false;
+}
+
+// Shared by upper and lower. ASCII text is changed in place when nothing else holds it, and
+// returned untouched when it has no letter to change.
+Value map_case(Value text, bool to_upper) {
+    if (!text.is(ValueKind::String)) return Value::null();
+    const std::string& source = text.as_string();
+    if (is_ascii(source)) {
+        const char first = to_upper ? 'a' : 'A';
+        if (!has_ascii_letter_in_range(source, first, static_cast<char>(first + 25))) return text;
+        std::string& target = text.string_mut();
+        if (to_upper) {
+            ascii_to_upper_in_place(target);
+        } else {
+            ascii_to_lower_in_place(target);
+        }
+        return text;
+    }
+    return Value::string(to_upper ? to_upper_full(source) : to_lower_full(source));
+}
+
+}  // namespace
+
+Value builtin_contains(Interpreter& interp, const Args& args) {
+    const Value haystack = interp.evaluate(*args[0]);
+    const Value needle = interp.evaluate(*args[1]);
+    const DisplayText text(haystack);
+    const DisplayText part(needle);
+    return Value::boolean(text.view().find(part.view()) != std::string_view::npos);
+}
+
+Value builtin_split(Interpreter& interp, const Args& args) {
+    const Value text_value = interp.evaluate(*args[0]);
+    const Value separator_value = interp.evaluate(*args[1]);
+    const DisplayText text_holder(text_value);
+    const DisplayText separator_holder(separator_value);
+    const std::string_view text = text_holder.view();
+    const std::string_view separator = separator_holder.view();
+
+    std::vector<Value> pieces;
+    if (separator.empty()) {
+        // Matches before every character and at the end: "", each character, "".
+        pieces.reserve(text.size() + 2);
+        pieces.push_back(Value::string(std::string()));
+        for (std::size_t pos = 0; pos < text.size();) {
+            const std::size_t length = character_length(text, pos);
+            pieces.push_back(Value::string(std::string(text.substr(pos, length))));
+            pos += length;
+        }
+        pieces.push_back(Value::string(std::string()));
+        return Value::array(std::move(pieces));
+    }
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t found = text.find(separator, start);
+        if (found == std::string_view::npos) break;
+        pieces.push_back(Value::string(std::string(text.substr(start, found - start))));
+        start = found + separator.size();
+    }
+    pieces.push_back(Value::string(std::string(text.substr(start))));
+    return Value::array(std::move(pieces));
+}
+
+Value builtin_slice(Interpreter& interp, const Args& args) {
+    Value text_value = interp.evaluate(*args[0]);
+    const Value start_value = interp.evaluate(*args[1]);
+    const Value end_value = interp.evaluate(*args[2]);
+    const auto start = to_int_arg(start_value);
+    const auto end = to_int_arg(end_value);
+    if (!text_value.is(ValueKind::String) || !start || !end) return Value::null();
+
+    // Both bounds are unsigned counts: a negative start skips past any text, and an end
+    // below start wraps to a count that keeps the rest.
+    const auto skip = static_cast<std::uint64_t>(*start);
+    const std::uint64_t keep = static_cast<std::uint64_t>(*end) - skip;
+    const std::string_view text = text_value.as_string();
+    const std::size_t first = skip_characters(text, 0, skip);
+    const std::size_t last = skip_characters(text, first, keep);
+    if (first == 0 && last == text.size()) return text_value;
+    return Value::string(std::string(text.substr(first, last - first)));
+}
+
+Value builtin_upper(Interpreter& interp, const Args& args) {
+    return map_case(interp.evaluate(*args[0]), true);
+}
+
+Value builtin_lower(Interpreter& interp, const Args& args) {
+    return map_case(interp.evaluate(*args[0]), false);
+}
+
+Value builtin_concat(Interpreter& interp, const Args& args) {
+    if (args.empty()) return Value::string(std::string());
+    Value result = interp.evaluate(*args[0]);
+    if (args.size() == 1 && result.is(ValueKind::String)) return result;
+    // A String held by nothing else (as in `s = concat(s, x)` once the variable has let go
+    // of it) is extended in place; anything else starts a fresh text.
+    if (!result.is(ValueKind::String) || result.payload_refs() != 1) {
+        std::string text;
+        append_display_string(text, result);
+        result = Value::string(std::move(text));
+    }
+    std::string& out = result.string_mut();
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const Value part = interp.evaluate(*args[i]);
+        if (part.is(ValueKind::String)) {
+            out += part.as_string();
+        } else {
+            append_display_string(out, part);
+        }
+    }
+    return result;
+}
+
 }  // namespace kovrel
