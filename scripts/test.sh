@@ -1,0 +1,37 @@
+#!/bin/sh
+# Builds and runs every test twice: a Release build (build/), then a build with
+# AddressSanitizer and UndefinedBehaviorSanitizer (build-sanitize/) in which any sanitizer
+# report, leaks included, fails the run. Installs missing packages first (Debian 12).
+set -eu
+
+cd "$(dirname "$0")/.."
+jobs="${KOVREL_JOBS:-2}"
+
+scripts/setup.sh --deps
+
+# Graphics cases need a display; give them a virtual one when there is none.
+run_display() {
+    if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
+        xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+    else
+        "$@"
+    fi
+}
+
+echo "== Release build and tests"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+ninja -C build -j "$jobs"
+run_display ctest --test-dir build -j "$jobs" --output-on-failure --no-tests=error
+
+echo "== Sanitizer build (ASan + UBSan) and tests"
+# Debug keeps assertions; -O1 keeps the sanitized run fast enough for deep-recursion cases.
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+      -DKOVREL_SANITIZE=ON >/dev/null
+suppressions="$(pwd)/tests/lsan.supp"
+ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+LSAN_OPTIONS=""
+[ -f "$suppressions" ] && LSAN_OPTIONS="suppressions=$suppressions:print_suppressions=0"
+export ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
+ninja -C build-sanitize -j "$jobs"
+run_display ctest --test-dir build-sanitize -j "$jobs" --output-on-failure --no-tests=error
