@@ -157,8 +157,9 @@ public:
     ColorRGB as_color() const noexcept { return {rgb_[0], rgb_[1], rgb_[2]}; }
     CircleXYR as_circle() const noexcept { return {x_, bits_.circle.y, bits_.circle.radius}; }
 
-    // Copy-on-write access: clones the payload first if anything else shares it.
-    std::string& string_mut();
+    // Copy-on-write access: clones the payload first if anything else shares it. Finish
+    // the change before copying this Value again: a copy made meanwhile shares the payload.
+    std::string& string_mut();        // String, Error
     std::vector<Value>& array_mut();
     DictMap& dict_mut();
 
@@ -176,6 +177,9 @@ public:
     }
 
 private:
+    friend struct ValueInternals;  // value.cpp: takes payloads out of Values while freeing
+
+    void unshare();  // replaces a shared String, Error, Array or Dict payload by a private clone
     void release() noexcept {
         if (is_heap_kind(kind_) && --bits_.object->refs == 0) destroy_heap_object(bits_.object);
     }
@@ -196,6 +200,25 @@ private:
     } bits_;
 };
 static_assert(sizeof(Value) == 16, "a Value is two words");
+
+struct ArrayObject : HeapObject {
+    std::vector<Value> items;
+    explicit ArrayObject(std::vector<Value> v) : HeapObject(ValueKind::Array), items(std::move(v)) {}
+};
+
+// Arrays and strings are on the hot paths of scripts (indexing, push, concatenation), so
+// their accessors are inline; a clone happens only when the payload is shared.
+inline const std::vector<Value>& Value::as_array() const noexcept {
+    return static_cast<const ArrayObject*>(bits_.object)->items;
+}
+inline std::vector<Value>& Value::array_mut() {
+    if (bits_.object->refs > 1) unshare();
+    return static_cast<ArrayObject*>(bits_.object)->items;
+}
+inline std::string& Value::string_mut() {
+    if (bits_.object->refs > 1) unshare();
+    return static_cast<StringObject*>(bits_.object)->text;
+}
 
 // Display text used by print, concat, input's prompt, split and contains.
 std::string display_string(const Value& value);

@@ -1,0 +1,438 @@
+#include "interpreter/value.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "interpreter/dict.h"
+#include "parser/ast.h"
+
+namespace kovrel {
+
+struct DictObject : HeapObject {
+    DictMap map;
+    explicit DictObject(DictMap m) : HeapObject(ValueKind::Dict), map(std::move(m)) {}
+};
+
+// ---------------------------------------------------------------------------------------
+// Construction and access
+
+Value Value::string(std::string text) { return from_object(new StringObject(std::move(text))); }
+
+Value Value::error(std::string message) {
+    return from_object(new StringObject(std::move(message), ValueKind::Error));
+}
+
+Value Value::array(std::vector<Value> items) { return from_object(new ArrayObject(std::move(items))); }
+
+Value Value::dict() { return from_object(new DictObject(DictMap())); }
+
+Value Value::dict(DictMap map) { return from_object(new DictObject(std::move(map))); }
+
+Value Value::function(FunctionBody* body) noexcept { return from_object(body); }
+
+Value Value::rect(std::int32_t x, std::int32_t y, std::uint32_t w, std::uint32_t h) {
+    return from_object(new RectObject(x, y, w, h));
+}
+
+Value Value::color(std::uint8_t r, std::uint8_t g, std::uint8_t b) noexcept {
+    Value v;
+    v.kind_ = ValueKind::Color;
+    v.rgb_[0] = r;
+    v.rgb_[1] = g;
+    v.rgb_[2] = b;
+    return v;
+}
+
+Value Value::circle(std::int32_t x, std::int32_t y, std::uint32_t radius) noexcept {
+    Value v;
+    v.kind_ = ValueKind::Circle;
+    v.x_ = x;
+    v.bits_.circle.y = y;
+    v.bits_.circle.radius = radius;
+    return v;
+}
+
+Value Value::triangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
+                      std::int32_t x3, std::int32_t y3) {
+    return from_object(new TriangleObject(x1, y1, x2, y2, x3, y3));
+}
+
+const DictMap& Value::as_dict() const noexcept { return static_cast<const DictObject*>(bits_.object)->map; }
+
+const FunctionBody& Value::as_function() const noexcept {
+    return *static_cast<const FunctionBody*>(bits_.object);
+}
+
+DictMap& Value::dict_mut() {
+    if (bits_.object->refs > 1) unshare();
+    return static_cast<DictObject*>(bits_.object)->map;
+}
+
+void Value::unshare() {
+    HeapObject* shared = bits_.object;
+    HeapObject* clone = nullptr;
+    switch (kind_) {
+        case ValueKind::String:
+        case ValueKind::Error:
+            clone = new StringObject(static_cast<StringObject*>(shared)->text, kind_);
+            break;
+        case ValueKind::Array:
+            // Copies the element Values: counts go up, nothing beneath is cloned yet.
+            clone = new ArrayObject(static_cast<ArrayObject*>(shared)->items);
+            break;
+        case ValueKind::Dict:
+            clone = new DictObject(static_cast<DictObject*>(shared)->map);
+            break;
+        case ValueKind::Integer:
+        case ValueKind::Float:
+        case ValueKind::Boolean:
+        case ValueKind::Function:
+        case ValueKind::Rect:
+        case ValueKind::Color:
+        case ValueKind::Circle:
+        case ValueKind::Triangle:
+        case ValueKind::Null:
+            return;  // immutable or inline: nothing to clone
+    }
+    --shared->refs;  // still above zero: the count was above one
+    bits_.object = clone;
+}
+
+// ---------------------------------------------------------------------------------------
+// Destruction
+
+// Lets the destructor below take a payload out of a Value without dropping its reference.
+struct ValueInternals {
+    static HeapObject* take_object(Value& v) noexcept {
+        if (!Value::is_heap_kind(v.kind_)) return nullptr;
+        HeapObject* object = v.bits_.object;
+        v.kind_ = ValueKind::Null;
+        return object;
+    }
+};
+
+namespace {
+
+bool holds_values(ValueKind kind) { return kind == ValueKind::Array || kind == ValueKind::Dict; }
+
+// Containers waiting to be freed form a stack linked through their reference-count field,
+// which is free once the count is zero: freeing needs no allocation and no host recursion,
+// however deeply arrays and dictionaries nest.
+struct PendingStack {
+    HeapObject* top = nullptr;
+
+    void push(HeapObject* object) noexcept {
+        object->refs = reinterpret_cast<std::uintptr_t>(top);
+        top = object;
+    }
+    HeapObject* pop() noexcept {
+        HeapObject* object = top;
+        if (object) top = reinterpret_cast<HeapObject*>(static_cast<std::uintptr_t>(object->refs));
+        return object;
+    }
+};
+
+void delete_leaf(HeapObject* object) noexcept {
+    switch (object->kind) {
+        case ValueKind::String:
+        case ValueKind::Error:
+            delete static_cast<StringObject*>(object);
+            return;
+        case ValueKind::Function:
+            // A body is as deep as its source text, which the parser already bounded.
+            delete static_cast<FunctionBody*>(object);
+            return;
+        case ValueKind::Rect:
+            delete static_cast<RectObject*>(object);
+            return;
+        case ValueKind::Triangle:
+            delete static_cast<TriangleObject*>(object);
+            return;
+        case ValueKind::Array:
+        case ValueKind::Dict:
+        case ValueKind::Integer:
+        case ValueKind::Float:
+        case ValueKind::Boolean:
+        case ValueKind::Color:
+        case ValueKind::Circle:
+        case ValueKind::Null:
+            return;  // containers go through the pending stack; the rest are never on the heap
+    }
+}
+
+// Drops the reference `v` holds; a container whose count reaches zero waits on `pending`.
+void drop_reference(Value& v, PendingStack& pending) noexcept {
+    HeapObject* object = ValueInternals::take_object(v);
+    if (object == nullptr || --object->refs != 0) return;
+    if (holds_values(object->kind)) {
+        pending.push(object);
+    } else {
+        delete_leaf(object);
+    }
+}
+
+}  // namespace
+
+void destroy_heap_object(HeapObject* object) noexcept {
+    if (!holds_values(object->kind)) {
+        delete_leaf(object);
+        return;
+    }
+    PendingStack pending;
+    pending.push(object);
+    while (HeapObject* container = pending.pop()) {
+        if (container->kind == ValueKind::Array) {
+            auto* array = static_cast<ArrayObject*>(container);
+            for (Value& item : array->items) drop_reference(item, pending);
+            delete array;
+        } else {
+            auto* dict = static_cast<DictObject*>(container);
+            dict->map.drain([&](Value& key, Value& value) {
+                drop_reference(key, pending);
+                drop_reference(value, pending);
+            });
+            delete dict;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Display
+
+namespace {
+
+template <class Int>
+void append_int(std::string& out, Int value) {
+    char buffer[24];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+void append_scalar(std::string& out, const Value& value) {
+    switch (value.kind()) {
+        case ValueKind::Integer:
+            append_int(out, value.as_integer());
+            return;
+        case ValueKind::Float:
+            append_float(out, value.as_float());
+            return;
+        case ValueKind::String:
+            out += value.as_string();
+            return;
+        case ValueKind::Boolean:
+            out += value.as_boolean() ? "true" : "false";
+            return;
+        case ValueKind::Function:
+            out += "<function>";
+            return;
+        case ValueKind::Rect: {
+            const RectObject& r = value.as_rect();
+            out += "Rect(";
+            append_int(out, r.x);
+            out += ", ";
+            append_int(out, r.y);
+            out += ", ";
+            append_int(out, r.w);
+            out += ", ";
+            append_int(out, r.h);
+            out += ')';
+            return;
+        }
+        case ValueKind::Color: {
+            ColorRGB c = value.as_color();
+            out += "Color(";
+            append_int(out, unsigned{c.r});
+            out += ", ";
+            append_int(out, unsigned{c.g});
+            out += ", ";
+            append_int(out, unsigned{c.b});
+            out += ')';
+            return;
+        }
+        case ValueKind::Circle: {
+            CircleXYR c = value.as_circle();
+            out += "Circle(";
+            append_int(out, c.x);
+            out += ", ";
+            append_int(out, c.y);
+            out += ", ";
+            append_int(out, c.radius);
+            out += ')';
+            return;
+        }
+        case ValueKind::Triangle: {
+            const TriangleObject& t = value.as_triangle();
+            out += "Triangle(";
+            const std::int32_t coords[] = {t.x1, t.y1, t.x2, t.y2, t.x3, t.y3};
+            for (int i = 0; i < 6; ++i) {
+                if (i > 0) out += ", ";
+                append_int(out, coords[i]);
+            }
+            out += ')';
+            return;
+        }
+        case ValueKind::Null:
+            out += "null";
+            return;
+        case ValueKind::Error:
+            out += "Error: ";
+            out += value.as_string();
+            return;
+        case ValueKind::Array:
+        case ValueKind::Dict:
+            return;  // containers are walked by append_display_string
+    }
+}
+
+// One open container in the display walk: the next element or slot to show.
+struct DisplayFrame {
+    const Value* container;
+    std::size_t next;
+    bool wrote_entry;
+};
+
+}  // namespace
+
+// Walks nested containers with an explicit stack, so any depth displays without
+// exhausting the host stack.
+void append_display_string(std::string& out, const Value& value) {
+    if (!value.is(ValueKind::Array) && !value.is(ValueKind::Dict)) {
+        append_scalar(out, value);
+        return;
+    }
+    std::vector<DisplayFrame> open;
+    auto enter = [&](const Value& v) {
+        if (v.is(ValueKind::Array)) {
+            out += '[';
+            open.push_back({&v, 0, false});
+        } else if (v.is(ValueKind::Dict)) {
+            out += '{';
+            open.push_back({&v, 0, false});
+        } else {
+            append_scalar(out, v);
+        }
+    };
+    enter(value);
+    while (!open.empty()) {
+        DisplayFrame& frame = open.back();
+        const Value* child = nullptr;
+        if (frame.container->is(ValueKind::Array)) {
+            const std::vector<Value>& items = frame.container->as_array();
+            if (frame.next < items.size()) {
+                if (frame.wrote_entry) out += ", ";
+                child = &items[frame.next++];
+            }
+        } else {
+            const DictMap& map = frame.container->as_dict();
+            while (frame.next < map.slot_count() && map.key_at(frame.next) == nullptr) ++frame.next;
+            if (frame.next < map.slot_count()) {
+                if (frame.wrote_entry) out += ", ";
+                out += map.key_at(frame.next)->as_string();
+                out += ": ";
+                child = &map.value_at(frame.next++);
+            }
+        }
+        if (child == nullptr) {
+            out += frame.container->is(ValueKind::Array) ? ']' : '}';
+            open.pop_back();
+            continue;
+        }
+        frame.wrote_entry = true;
+        enter(*child);  // may grow `open`: `frame` is not used after this
+    }
+}
+
+std::string display_string(const Value& value) {
+    std::string out;
+    append_display_string(out, value);
+    return out;
+}
+
+// The shortest digits that read back as the same double come from to_chars in scientific
+// form ("d.ddde±x"); the decimal point is then placed by hand, so no exponent is ever shown.
+void append_float(std::string& out, double value) {
+    if (std::isnan(value)) {
+        out += "NaN";
+        return;
+    }
+    if (std::isinf(value)) {
+        out += value < 0 ? "-inf" : "inf";
+        return;
+    }
+    char buffer[40];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    const char* p = buffer;
+    const char* end = result.ptr;
+    if (*p == '-') {
+        out += '-';
+        ++p;
+    }
+    char digits[24];
+    std::size_t count = 0;
+    for (; p != end && *p != 'e'; ++p)
+        if (*p != '.') digits[count++] = *p;
+    int exponent = 0;
+    if (p != end) std::from_chars(p + (p[1] == '+' ? 2 : 1), end, exponent);
+
+    // Digits before the decimal point; may be zero or negative for magnitudes below one.
+    const long before_point = static_cast<long>(exponent) + 1;
+    if (before_point <= 0) {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-before_point), '0');
+        out.append(digits, count);
+    } else if (static_cast<std::size_t>(before_point) >= count) {
+        out.append(digits, count);
+        out.append(static_cast<std::size_t>(before_point) - count, '0');
+    } else {
+        out.append(digits, static_cast<std::size_t>(before_point));
+        out += '.';
+        out.append(digits + before_point, count - static_cast<std::size_t>(before_point));
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Type names and truth
+
+std::string_view type_name(ValueKind kind) {
+    switch (kind) {
+        case ValueKind::Integer: return "number";
+        case ValueKind::Float: return "float";
+        case ValueKind::String: return "string";
+        case ValueKind::Boolean: return "boolean";
+        case ValueKind::Array: return "array";
+        case ValueKind::Dict: return "dict";
+        case ValueKind::Null: return "null";
+        case ValueKind::Function:
+        case ValueKind::Rect:
+        case ValueKind::Color:
+        case ValueKind::Circle:
+        case ValueKind::Triangle:
+        case ValueKind::Error:
+            return "unknown";
+    }
+    return "unknown";
+}
+
+bool is_truthy(const Value& value) noexcept {
+    switch (value.kind()) {
+        case ValueKind::Integer: return value.as_integer() != 0;
+        case ValueKind::Float: return value.as_float() != 0.0;  // NaN is true
+        case ValueKind::Boolean: return value.as_boolean();
+        case ValueKind::Null:
+        case ValueKind::Error:
+            return false;
+        case ValueKind::String:
+        case ValueKind::Array:
+        case ValueKind::Dict:
+        case ValueKind::Function:
+        case ValueKind::Rect:
+        case ValueKind::Color:
+        case ValueKind::Circle:
+        case ValueKind::Triangle:
+            return true;
+    }
+    return false;
+}
+
+}  // namespace kovrel
