@@ -1,1 +1,32 @@
-int main() { return 0; }
+// The process entry: scan the arguments, run the command on a large stack, flush the output.
+#include <csignal>
+#include <exception>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "cli.h"
+#include "support/output.h"
+#include "support/stack_guard.h"
+
+int main(int argc, char** argv) {
+    using namespace kovrel;
+    // A closed reader then shows up as EPIPE, which the output layer turns into a quiet exit.
+    std::signal(SIGPIPE, SIG_IGN);
+    int status = 1;
+    try {
+        std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+        CliCommand command = parse_command_line(args);
+        status = run_on_big_stack([&command] { return run_command(command); });
+    } catch (const std::bad_alloc&) {
+        err_line("Error: out of memory");
+        status = 1;
+    } catch (const std::exception& error) {
+        err_line(std::string("Error: ") + error.what());
+        status = 1;
+    } catch (...) {
+        err_line("Error: unexpected failure");
+        status = 1;
+    }
+    return finish_output(status);
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The command-line front end: argument scan, help and version text, and the timed
+// three-phase script run with its debug report.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kovrel {
+
+struct CliCommand {
+    enum class Kind : std::uint8_t { ShowHelp, ShowVersion, StartRepl, RunScript };
+    Kind kind = Kind::StartRepl;
+    std::string path;    // RunScript only; never empty then
+    bool debug = false;  // RunScript only
+};
+
+// `args` excludes the program's own name. Never fails: unknown options, empty arguments
+// and every file name after the first are ignored.
+CliCommand parse_command_line(const std::vector<std::string>& args);
+
+// True when the last component of `path` ends in ".kv" after a name that does not start
+// with that dot ("..kv" and "a.tar.kv" pass; ".kv", "a.KV" and "a." do not).
+bool has_script_extension(std::string_view path);
+
+void print_help();
+void print_version();
+
+// Reads, tokenizes, parses and runs the script; returns the exit status.
+int run_script(const std::string& path, bool debug);
+
+// Carries out a command; returns the exit status.
+int run_command(const CliCommand& command);
+
+}  // namespace kovrel

@@ -1,0 +1,250 @@
+#include "lexer/lexer.h"
+
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "support/unicode.h"
+
+namespace kovrel {
+
+namespace {
+
+constexpr bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_ascii_letter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+constexpr bool is_ascii_word(unsigned char c) { return is_ascii_letter(c) || is_digit(c) || c == '_'; }
+
+// The keyword spelled by `word`, or Ident. Dispatches on length and first letter, so a
+// keyword costs one or two comparisons and never a string.
+TokenKind keyword_kind(std::string_view word) {
+    auto is = [&](std::string_view keyword) { return word == keyword; };
+    switch (word.size()) {
+        case 2:
+            if (is("if")) return TokenKind::KwIf;
+            if (is("in")) return TokenKind::KwIn;
+            if (is("or")) return TokenKind::KwOr;
+            break;
+        case 3:
+            switch (word[0]) {
+                case 'l': if (is("let")) return TokenKind::KwLet; break;
+                case 'd': if (is("def")) return TokenKind::KwDef; break;
+                case 'f': if (is("for")) return TokenKind::KwFor; break;
+                case 'a': if (is("and")) return TokenKind::KwAnd; break;
+                case 'n': if (is("not")) return TokenKind::KwNot; break;
+                case 't': if (is("try")) return TokenKind::KwTry; break;
+                default: break;
+            }
+            break;
+        case 4:
+            if (is("else")) return TokenKind::KwElse;
+            if (is("true")) return TokenKind::KwTrue;
+            break;
+        case 5:
+            switch (word[0]) {
+                case 'w': if (is("while")) return TokenKind::KwWhile; break;
+                case 'b': if (is("break")) return TokenKind::KwBreak; break;
+                case 'f': if (is("false")) return TokenKind::KwFalse; break;
+                case 'm': if (is("match")) return TokenKind::KwMatch; break;
+                case 'c': if (is("catch")) return TokenKind::KwCatch; break;
+                default: break;
+            }
+            break;
+        case 6:
+            if (is("return")) return TokenKind::KwReturn;
+            if (is("global")) return TokenKind::KwGlobal;
+            break;
+        case 8:
+            if (is("continue")) return TokenKind::KwContinue;
+            break;
+        default: break;
+    }
+    return TokenKind::Ident;
+}
+
+// Decimal digits only, at most one ".", no sign: the forms the scanner collects.
+double decimal_to_double(const char* first, const char* last) {
+    double value = 0.0;
+    auto [end, error] = std::from_chars(first, last, value, std::chars_format::fixed);
+    if (error == std::errc::result_out_of_range) {
+        // Too large for a double rounds to infinity; too small to be told from zero rounds to zero.
+        while (first != last && *first == '0') ++first;
+        bool integral_part = first != last && *first != '.';
+        return integral_part ? std::numeric_limits<double>::infinity() : 0.0;
+    }
+    (void)end;
+    return value;
+}
+
+class Lexer {
+public:
+    explicit Lexer(std::string_view text)
+        : text_(text), s_(reinterpret_cast<const unsigned char*>(text.data())), n_(text.size()) {}
+
+    std::vector<Token> run() {
+        // A typical script averages some four to six bytes per token.
+        tokens_.reserve(n_ / 6 + 1);
+        while (pos_ < n_) scan_one();
+        emit(TokenKind::Eof);
+        return std::move(tokens_);
+    }
+
+private:
+    // The character at `pos_ + ahead`, or -1 past the end. Only ASCII comparisons are made
+    // on it, so a byte of a multi-byte character never matches.
+    int peek(std::size_t ahead = 0) const { return pos_ + ahead < n_ ? s_[pos_ + ahead] : -1; }
+
+    void emit(TokenKind kind) { tokens_.push_back(Token::simple(kind)); }
+
+    // One character of look-ahead: consume `second` and emit `pair` when it follows,
+    // otherwise emit `single` and leave the character for the next token.
+    void one_or_two(char second, TokenKind pair, TokenKind single) {
+        if (peek() == second) {
+            ++pos_;
+            emit(pair);
+        } else {
+            emit(single);
+        }
+    }
+
+    void scan_one() {
+        unsigned char c = s_[pos_++];
+        switch (c) {
+            case ' ': case '\t': case '\r': case '\n': return;
+            case '#': skip_line_comment(); return;
+            case '"': scan_string(); return;
+            case '!': one_or_two('=', TokenKind::NotEq, TokenKind::KwNot); return;
+            case '+': one_or_two('=', TokenKind::PlusEq, TokenKind::Plus); return;
+            case '<': one_or_two('=', TokenKind::LtEq, TokenKind::Lt); return;
+            case '>': one_or_two('=', TokenKind::GtEq, TokenKind::Gt); return;
+            case '-':
+                if (peek() == '>') { ++pos_; emit(TokenKind::Arrow); return; }
+                one_or_two('=', TokenKind::MinusEq, TokenKind::Minus);
+                return;
+            case '*':
+                if (peek() == '*') { ++pos_; emit(TokenKind::StarStar); return; }
+                one_or_two('=', TokenKind::StarEq, TokenKind::Star);
+                return;
+            case '=':
+                if (peek() == '>') { ++pos_; emit(TokenKind::FatArrow); return; }
+                one_or_two('=', TokenKind::EqEq, TokenKind::Eq);
+                return;
+            case '/':
+                if (peek() == '*') { ++pos_; skip_block_comment(); return; }
+                one_or_two('=', TokenKind::SlashEq, TokenKind::Slash);
+                return;
+            case '%': emit(TokenKind::Percent); return;
+            case '(': emit(TokenKind::LParen); return;
+            case ')': emit(TokenKind::RParen); return;
+            case ',': emit(TokenKind::Comma); return;
+            case '.': emit(TokenKind::Dot); return;
+            case ':': emit(TokenKind::Colon); return;
+            case ';': emit(TokenKind::Semicolon); return;
+            case '?': emit(TokenKind::Question); return;
+            case '[': emit(TokenKind::LBracket); return;
+            case ']': emit(TokenKind::RBracket); return;
+            case '{': emit(TokenKind::LBrace); return;
+            case '}': emit(TokenKind::RBrace); return;
+            default:
+                if (is_digit(c)) scan_number(pos_ - 1);
+                else if (is_ascii_letter(c) || c == '_') scan_word(pos_ - 1);
+                // Anything else, each byte of a non-ASCII character included, begins no token.
+                return;
+        }
+    }
+
+    void skip_line_comment() {
+        const void* newline = std::memchr(s_ + pos_, '\n', n_ - pos_);
+        pos_ = newline ? static_cast<std::size_t>(static_cast<const unsigned char*>(newline) - s_) + 1 : n_;
+    }
+
+    // Called just after "/*": the opener's "*" cannot close the comment. Unterminated
+    // comments run to the end of the text.
+    void skip_block_comment() {
+        while (pos_ < n_) {
+            const void* star = std::memchr(s_ + pos_, '*', n_ - pos_);
+            if (!star) break;
+            pos_ = static_cast<std::size_t>(static_cast<const unsigned char*>(star) - s_) + 1;
+            if (peek() == '/') {
+                ++pos_;
+                return;
+            }
+        }
+        pos_ = n_;
+    }
+
+    void scan_string() {
+        std::string value;
+        for (;;) {
+            // Copy the run up to the next quote or backslash in one piece.
+            std::size_t start = pos_;
+            while (pos_ < n_ && s_[pos_] != '"' && s_[pos_] != '\\') ++pos_;
+            value.append(text_.data() + start, pos_ - start);
+            if (pos_ >= n_) break;  // unterminated: ends with the text
+            if (s_[pos_++] == '"') break;
+            // A backslash: its escape, or itself when the next character is no escape.
+            int next = peek();
+            if (next < 0) break;  // a trailing backslash is dropped
+            switch (next) {
+                case '\\': value += '\\'; ++pos_; break;
+                case 'n': value += '\n'; ++pos_; break;
+                case 'r': value += '\r'; ++pos_; break;
+                case 't': value += '\t'; ++pos_; break;
+                case '"': value += '"'; ++pos_; break;
+                // The next character is kept too: the loop above copies it.
+                default: value += '\\'; break;
+            }
+        }
+        tokens_.push_back(Token::string(std::move(value)));
+    }
+
+    void scan_number(std::size_t start) {
+        while (pos_ < n_ && is_digit(s_[pos_])) ++pos_;
+        // A "." belongs to the literal only when a digit follows it: "1..5" and "3.x" keep it apart.
+        if (peek() == '.' && pos_ + 1 < n_ && is_digit(s_[pos_ + 1])) {
+            pos_ += 2;
+            while (pos_ < n_ && is_digit(s_[pos_])) ++pos_;
+            tokens_.push_back(Token::floating(decimal_to_double(text_.data() + start, text_.data() + pos_)));
+            return;
+        }
+        constexpr std::uint64_t max_int = std::numeric_limits<std::int64_t>::max();
+        std::uint64_t value = 0;
+        for (std::size_t i = start; i < pos_; ++i) {
+            unsigned digit = s_[i] - '0';
+            if (value > (max_int - digit) / 10) {
+                // Beyond the integer range the literal denotes the nearest double.
+                tokens_.push_back(Token::floating(decimal_to_double(text_.data() + start, text_.data() + pos_)));
+                return;
+            }
+            value = value * 10 + digit;
+        }
+        tokens_.push_back(Token::integer(static_cast<std::int64_t>(value)));
+    }
+
+    void scan_word(std::size_t start) {
+        for (;;) {
+            while (pos_ < n_ && is_ascii_word(s_[pos_])) ++pos_;
+            if (pos_ >= n_ || s_[pos_] < 0x80) break;
+            std::size_t length = 0;
+            char32_t c = decode_utf8(text_, pos_, length);
+            if (!is_unicode_alphanumeric(c)) break;
+            pos_ += length;
+        }
+        std::string_view word = text_.substr(start, pos_ - start);
+        TokenKind kind = keyword_kind(word);
+        if (kind == TokenKind::Ident) tokens_.push_back(Token::ident(std::string(word)));
+        else emit(kind);
+    }
+
+    std::string_view text_;
+    const unsigned char* s_;
+    std::size_t n_;
+    std::size_t pos_ = 0;
+    std::vector<Token> tokens_;
+};
+
+}  // namespace
+
+std::vector<Token> tokenize(std::string_view text) { return Lexer(text).run(); }
+
+}  // namespace kovrel

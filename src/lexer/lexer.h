@@ -1,0 +1,15 @@
+#pragma once
+// The scanner: script text to tokens in one pass. It never fails and never writes: characters
+// that begin no token are dropped, and unterminated strings and comments end with the text.
+#include <string_view>
+#include <vector>
+
+#include "lexer/token.h"
+
+namespace kovrel {
+
+// The result always ends with exactly one Eof token. The text should be UTF-8; malformed
+// bytes are tolerated (skipped, or copied into string literals as they are).
+std::vector<Token> tokenize(std::string_view text);
+
+}  // namespace kovrel
