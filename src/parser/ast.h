@@ -156,5 +156,7 @@ template <class T, class... Args> StmtPtr make_stmt(Args&&... args) { return Stm
 ExprPtr clone(const Expr& e);
 StmtPtr clone(const Stmt& s);
 StmtList clone(const StmtList& list);
+DictEntry clone(const DictEntry& entry);
+MatchArm clone(const MatchArm& arm);
 
 }  // namespace kovrel

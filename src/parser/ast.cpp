@@ -1,0 +1,322 @@
+#include "parser/ast.h"
+
+#include <vector>
+
+#include "support/memory_budget.h"
+#include "support/stack_guard.h"
+
+namespace kovrel {
+
+// ---------------------------------------------------------------------------------------
+// Destruction. Trees can be as deep as the parser allows (long operator chains, deeply
+// nested brackets and blocks), far deeper than a recursive destructor could go on an
+// ordinary stack. So no node destroys its children itself: the deleter moves each child
+// onto a worklist before freeing the node, and one loop per thread drains the list. A
+// deleter called while that loop runs (a child's unique_ptr, or a function body released
+// through its Value) only adds to the list.
+
+namespace {
+
+struct PendingNode {
+    void* node;
+    bool is_stmt;
+};
+
+thread_local std::vector<PendingNode> pending;
+thread_local bool draining = false;
+
+void push_child(ExprPtr& child) {
+    if (child) pending.push_back({child.release(), false});
+}
+
+void push_children(StmtList& list) {
+    for (StmtPtr& s : list)
+        if (s) pending.push_back({s.release(), true});
+}
+
+void push_children(std::vector<ExprPtr>& list) {
+    for (ExprPtr& e : list) push_child(e);
+}
+
+template <class T> void free_expr(Expr* e) { delete static_cast<T*>(e); }
+template <class T> void free_stmt(Stmt* s) { delete static_cast<T*>(s); }
+
+void free_one(Expr* e) {
+    switch (e->kind) {
+        case ExprKind::IntegerLiteral: return free_expr<IntegerLiteralExpr>(e);
+        case ExprKind::FloatLiteral: return free_expr<FloatLiteralExpr>(e);
+        case ExprKind::StringLiteral: return free_expr<StringLiteralExpr>(e);
+        case ExprKind::BooleanLiteral: return free_expr<BooleanLiteralExpr>(e);
+        case ExprKind::Variable: return free_expr<VariableExpr>(e);
+        case ExprKind::Binary: {
+            auto& b = e->as<BinaryExpr>();
+            push_child(b.left);
+            push_child(b.right);
+            return free_expr<BinaryExpr>(e);
+        }
+        case ExprKind::Unary:
+            push_child(e->as<UnaryExpr>().operand);
+            return free_expr<UnaryExpr>(e);
+        case ExprKind::Call:
+            push_children(e->as<CallExpr>().args);
+            return free_expr<CallExpr>(e);
+        case ExprKind::ArrayLiteral:
+            push_children(e->as<ArrayLiteralExpr>().elements);
+            return free_expr<ArrayLiteralExpr>(e);
+        case ExprKind::DictLiteral:
+            for (DictEntry& entry : e->as<DictLiteralExpr>().entries) push_child(entry.value);
+            return free_expr<DictLiteralExpr>(e);
+        case ExprKind::Index: {
+            auto& i = e->as<IndexExpr>();
+            push_child(i.target);
+            push_child(i.index);
+            return free_expr<IndexExpr>(e);
+        }
+        case ExprKind::Range: {
+            auto& r = e->as<RangeExpr>();
+            push_child(r.start);
+            push_child(r.end);
+            return free_expr<RangeExpr>(e);
+        }
+    }
+}
+
+void free_one(Stmt* s) {
+    switch (s->kind) {
+        case StmtKind::Let:
+            push_child(s->as<LetStmt>().value);
+            return free_stmt<LetStmt>(s);
+        case StmtKind::Assign:
+            push_child(s->as<AssignStmt>().value);
+            return free_stmt<AssignStmt>(s);
+        case StmtKind::CompoundAssign:
+            push_child(s->as<CompoundAssignStmt>().value);
+            return free_stmt<CompoundAssignStmt>(s);
+        case StmtKind::FunctionDef:
+            // The body belongs to the function value; releasing the value hands the
+            // statements back to this loop through their deleters.
+            return free_stmt<FunctionDefStmt>(s);
+        case StmtKind::If: {
+            auto& i = s->as<IfStmt>();
+            push_child(i.condition);
+            push_children(i.then_body);
+            if (i.else_body) push_children(*i.else_body);
+            return free_stmt<IfStmt>(s);
+        }
+        case StmtKind::While: {
+            auto& w = s->as<WhileStmt>();
+            push_child(w.condition);
+            push_children(w.body);
+            return free_stmt<WhileStmt>(s);
+        }
+        case StmtKind::For: {
+            auto& f = s->as<ForStmt>();
+            push_child(f.iterable);
+            push_children(f.body);
+            return free_stmt<ForStmt>(s);
+        }
+        case StmtKind::Match: {
+            auto& m = s->as<MatchStmt>();
+            push_child(m.subject);
+            for (MatchArm& arm : m.arms) {
+                push_child(arm.pattern);
+                push_children(arm.body);
+            }
+            return free_stmt<MatchStmt>(s);
+        }
+        case StmtKind::Try: {
+            auto& t = s->as<TryStmt>();
+            push_children(t.body);
+            push_children(t.handler);
+            return free_stmt<TryStmt>(s);
+        }
+        case StmtKind::Return:
+            push_child(s->as<ReturnStmt>().value);
+            return free_stmt<ReturnStmt>(s);
+        case StmtKind::Break: return free_stmt<BreakStmt>(s);
+        case StmtKind::Continue: return free_stmt<ContinueStmt>(s);
+        case StmtKind::Global: return free_stmt<GlobalStmt>(s);
+        case StmtKind::ExprStmt:
+            push_child(s->as<ExprStmt>().expr);
+            return free_stmt<ExprStmt>(s);
+    }
+}
+
+void drain(PendingNode first) noexcept {
+    // Releasing memory must never be refused by the allocation budget.
+    UnlimitedAllocationScope unlimited;
+    draining = true;
+    pending.push_back(first);
+    while (!pending.empty()) {
+        PendingNode next = pending.back();
+        pending.pop_back();
+        if (next.is_stmt) free_one(static_cast<Stmt*>(next.node));
+        else free_one(static_cast<Expr*>(next.node));
+    }
+    draining = false;
+}
+
+bool is_leaf(const Expr& e) {
+    switch (e.kind) {
+        case ExprKind::IntegerLiteral:
+        case ExprKind::FloatLiteral:
+        case ExprKind::StringLiteral:
+        case ExprKind::BooleanLiteral:
+        case ExprKind::Variable: return true;
+        case ExprKind::Binary:
+        case ExprKind::Unary:
+        case ExprKind::Call:
+        case ExprKind::ArrayLiteral:
+        case ExprKind::DictLiteral:
+        case ExprKind::Index:
+        case ExprKind::Range: return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+void ExprDeleter::operator()(Expr* e) const noexcept {
+    if (draining) {
+        UnlimitedAllocationScope unlimited;
+        pending.push_back({e, false});
+    } else if (is_leaf(*e)) {
+        free_one(e);  // frees nothing beneath it: no worklist needed
+    } else {
+        drain({e, false});
+    }
+}
+
+void StmtDeleter::operator()(Stmt* s) const noexcept {
+    if (draining) {
+        UnlimitedAllocationScope unlimited;
+        pending.push_back({s, true});
+    } else {
+        drain({s, true});
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Deep copies. Recursive: a copy is only ever made of a tree the parser accepted, whose
+// depth is bounded, and the stack guard turns anything deeper into a FatalError.
+
+namespace {
+std::vector<ExprPtr> clone(const std::vector<ExprPtr>& list) {
+    std::vector<ExprPtr> out;
+    out.reserve(list.size());
+    for (const ExprPtr& e : list) out.push_back(clone(*e));
+    return out;
+}
+
+std::optional<StmtList> clone(const std::optional<StmtList>& list) {
+    if (!list) return std::nullopt;
+    return clone(*list);
+}
+
+ExprPtr clone_or_null(const ExprPtr& e) { return e ? clone(*e) : ExprPtr(); }
+}  // namespace
+
+ExprPtr clone(const Expr& e) {
+    check_stack_depth();
+    switch (e.kind) {
+        case ExprKind::IntegerLiteral: return make_expr<IntegerLiteralExpr>(e.as<IntegerLiteralExpr>().value);
+        case ExprKind::FloatLiteral: return make_expr<FloatLiteralExpr>(e.as<FloatLiteralExpr>().value);
+        // Strings are immutable while shared, so the copy may share the text.
+        case ExprKind::StringLiteral: return make_expr<StringLiteralExpr>(e.as<StringLiteralExpr>().value);
+        case ExprKind::BooleanLiteral: return make_expr<BooleanLiteralExpr>(e.as<BooleanLiteralExpr>().value);
+        case ExprKind::Variable: return make_expr<VariableExpr>(e.as<VariableExpr>().name);
+        case ExprKind::Binary: {
+            const auto& b = e.as<BinaryExpr>();
+            return make_expr<BinaryExpr>(clone(*b.left), b.op, clone(*b.right));
+        }
+        case ExprKind::Unary: {
+            const auto& u = e.as<UnaryExpr>();
+            return make_expr<UnaryExpr>(u.op, clone(*u.operand));
+        }
+        case ExprKind::Call: {
+            const auto& c = e.as<CallExpr>();
+            return make_expr<CallExpr>(c.callee, c.builtin, clone(c.args));
+        }
+        case ExprKind::ArrayLiteral: return make_expr<ArrayLiteralExpr>(clone(e.as<ArrayLiteralExpr>().elements));
+        case ExprKind::DictLiteral: {
+            std::vector<DictEntry> entries;
+            for (const DictEntry& entry : e.as<DictLiteralExpr>().entries) entries.push_back(clone(entry));
+            return make_expr<DictLiteralExpr>(std::move(entries));
+        }
+        case ExprKind::Index: {
+            const auto& i = e.as<IndexExpr>();
+            return make_expr<IndexExpr>(clone(*i.target), clone(*i.index));
+        }
+        case ExprKind::Range: {
+            const auto& r = e.as<RangeExpr>();
+            return make_expr<RangeExpr>(clone(*r.start), clone(*r.end));
+        }
+    }
+    return make_expr<IntegerLiteralExpr>(0);
+}
+
+DictEntry clone(const DictEntry& entry) { return DictEntry{entry.key, clone(*entry.value)}; }
+
+MatchArm clone(const MatchArm& arm) { return MatchArm{clone_or_null(arm.pattern), clone(arm.body)}; }
+
+StmtPtr clone(const Stmt& s) {
+    check_stack_depth();
+    switch (s.kind) {
+        case StmtKind::Let: {
+            const auto& l = s.as<LetStmt>();
+            return make_stmt<LetStmt>(l.name, clone(*l.value));
+        }
+        case StmtKind::Assign: {
+            const auto& a = s.as<AssignStmt>();
+            return make_stmt<AssignStmt>(a.name, clone(*a.value));
+        }
+        case StmtKind::CompoundAssign: {
+            const auto& c = s.as<CompoundAssignStmt>();
+            return make_stmt<CompoundAssignStmt>(c.op, c.name, clone(*c.value));
+        }
+        case StmtKind::FunctionDef: {
+            const auto& f = s.as<FunctionDefStmt>();
+            const FunctionBody& body = f.function.as_function();
+            auto* copy = new FunctionBody(body.params, clone(body.body));
+            return make_stmt<FunctionDefStmt>(f.name, Value::function(copy));
+        }
+        case StmtKind::If: {
+            const auto& i = s.as<IfStmt>();
+            return make_stmt<IfStmt>(clone(*i.condition), clone(i.then_body), clone(i.else_body));
+        }
+        case StmtKind::While: {
+            const auto& w = s.as<WhileStmt>();
+            return make_stmt<WhileStmt>(clone(*w.condition), clone(w.body));
+        }
+        case StmtKind::For: {
+            const auto& f = s.as<ForStmt>();
+            return make_stmt<ForStmt>(f.variable, clone(*f.iterable), clone(f.body));
+        }
+        case StmtKind::Match: {
+            const auto& m = s.as<MatchStmt>();
+            std::vector<MatchArm> arms;
+            arms.reserve(m.arms.size());
+            for (const MatchArm& arm : m.arms) arms.push_back(clone(arm));
+            return make_stmt<MatchStmt>(clone(*m.subject), std::move(arms));
+        }
+        case StmtKind::Try: {
+            const auto& t = s.as<TryStmt>();
+            return make_stmt<TryStmt>(clone(t.body), t.catch_name, clone(t.handler));
+        }
+        case StmtKind::Return: return make_stmt<ReturnStmt>(clone_or_null(s.as<ReturnStmt>().value));
+        case StmtKind::Break: return make_stmt<BreakStmt>();
+        case StmtKind::Continue: return make_stmt<ContinueStmt>();
+        case StmtKind::Global: return make_stmt<GlobalStmt>(s.as<GlobalStmt>().name);
+        case StmtKind::ExprStmt: return make_stmt<ExprStmt>(clone(*s.as<ExprStmt>().expr));
+    }
+    return make_stmt<BreakStmt>();
+}
+
+StmtList clone(const StmtList& list) {
+    StmtList out;
+    out.reserve(list.size());
+    for (const StmtPtr& s : list) out.push_back(clone(*s));
+    return out;
+}
+
+}  // namespace kovrel

@@ -1,0 +1,34 @@
+#include "parser/parse_context.h"
+
+#include "parser/parser.h"
+#include "support/fatal.h"
+#include "support/stack_guard.h"
+
+namespace kovrel {
+
+namespace {
+[[noreturn]] void throw_too_deep() { throw FatalError("maximum nesting depth exceeded"); }
+}  // namespace
+
+const Value& ParseContext::name_string(Symbol name) {
+    if (name >= name_strings_.size()) name_strings_.resize(static_cast<std::size_t>(name) + 1);
+    Value& slot = name_strings_[name];
+    if (slot.is_null()) slot = Value::string(symbol_name(name));
+    return slot;
+}
+
+NestingGuard::NestingGuard(ParseContext& context) : context_(context) {
+    check_stack_depth();
+    if (++context_.depth > max_nesting_depth) {
+        --context_.depth;
+        throw_too_deep();
+    }
+}
+
+void ChainDepth::grow() {
+    if (context_.depth >= max_nesting_depth) throw_too_deep();
+    ++context_.depth;
+    ++links_;
+}
+
+}  // namespace kovrel

@@ -1,0 +1,66 @@
+#pragma once
+// State shared by the statement and the expression parser during one parse_program call.
+#include <cstddef>
+#include <vector>
+
+#include "interpreter/value.h"
+#include "parser/ast.h"
+#include "parser/symbols.h"
+#include "parser/token_cursor.h"
+
+namespace kovrel {
+
+struct ParseContext {
+    explicit ParseContext(const std::vector<Token>& tokens) : cursor(tokens) {}
+
+    TokenCursor cursor;
+    // Nesting of the tree being built, counted against max_nesting_depth.
+    std::size_t depth = 0;
+
+    // The String value of a name used as a member key or dictionary key. Made once per
+    // name and parse, so `p.x` written a thousand times shares one string.
+    const Value& name_string(Symbol name);
+
+private:
+    std::vector<Value> name_strings_;  // indexed by Symbol; Null until first used
+};
+
+// Entered by each function on a recursion cycle of the parser: checks the host stack and
+// counts one level of nesting.
+class NestingGuard {
+public:
+    explicit NestingGuard(ParseContext& context);
+    ~NestingGuard() { --context_.depth; }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+
+private:
+    ParseContext& context_;
+};
+
+// For trees a loop builds (operator chains, postfix chains, runs of prefix operators):
+// each node that wraps the previous one counts one level, released when the loop's
+// function returns.
+class ChainDepth {
+public:
+    explicit ChainDepth(ParseContext& context) : context_(context) {}
+    ~ChainDepth() { context_.depth -= links_; }
+    void grow();
+    ChainDepth(const ChainDepth&) = delete;
+    ChainDepth& operator=(const ChainDepth&) = delete;
+
+private:
+    ParseContext& context_;
+    std::size_t links_ = 0;
+};
+
+// expression.cpp
+ExprPtr parse_expression(ParseContext& context);
+std::vector<ExprPtr> parse_expression_list(ParseContext& context);
+
+// statement_parser.cpp
+StmtPtr parse_statement(ParseContext& context);  // null: the statement was incomplete
+StmtList parse_block(ParseContext& context);
+std::vector<Symbol> parse_parameter_list(ParseContext& context);
+
+}  // namespace kovrel

@@ -1,0 +1,24 @@
+#pragma once
+// The parser: tokens to statements. It never reports an error about the script: a
+// statement that cannot be completed is dropped, a missing operand becomes the integer 0,
+// a missing closing bracket is passed over, and parsing always reaches the end.
+#include <cstddef>
+#include <vector>
+
+#include "lexer/token.h"
+#include "parser/ast.h"
+
+namespace kovrel {
+
+// How deep the tree may nest: brackets, blocks, prefix operators and also the length of
+// operator and postfix chains (`1+1+...+1` is a left-leaning tree as deep as the chain is
+// long, and evaluating or copying it recurses that deep). Deeper input ends the parse with
+// FatalError("maximum nesting depth exceeded").
+inline constexpr std::size_t max_nesting_depth = 100000;
+
+// Parses a complete token array (normally ending with Eof). Throws FatalError only for
+// nesting beyond max_nesting_depth or when the host stack runs out, and std::bad_alloc
+// when memory is refused; never for anything else the tokens hold.
+StmtList parse_program(const std::vector<Token>& tokens);
+
+}  // namespace kovrel
