@@ -1,0 +1,43 @@
+#pragma once
+// SDL2, loaded at run time on the first `window` call.
+//
+// The executable does not link SDL2: scripts that never open a window never load it and run
+// on machines without it. The SDL headers are used for types and constants only; every call
+// goes through this table of entry points, filled once per process with dlsym.
+#include <SDL2/SDL.h>
+
+#include <string>
+
+namespace kovrel {
+
+struct SdlLibrary {
+    decltype(&::SDL_Init) Init;
+    decltype(&::SDL_InitSubSystem) InitSubSystem;
+    decltype(&::SDL_QuitSubSystem) QuitSubSystem;
+    decltype(&::SDL_Quit) Quit;
+    decltype(&::SDL_GetError) GetError;
+    decltype(&::SDL_CreateWindow) CreateWindow;
+    decltype(&::SDL_GetWindowSize) GetWindowSize;
+    decltype(&::SDL_SetWindowIcon) SetWindowIcon;
+    decltype(&::SDL_DestroyWindow) DestroyWindow;
+    decltype(&::SDL_CreateRenderer) CreateRenderer;
+    decltype(&::SDL_SetRenderDrawColor) SetRenderDrawColor;
+    decltype(&::SDL_RenderClear) RenderClear;
+    decltype(&::SDL_RenderDrawPoint) RenderDrawPoint;
+    decltype(&::SDL_RenderDrawLine) RenderDrawLine;
+    decltype(&::SDL_RenderDrawRect) RenderDrawRect;
+    decltype(&::SDL_RenderFillRect) RenderFillRect;
+    decltype(&::SDL_RenderPresent) RenderPresent;
+    decltype(&::SDL_RenderReadPixels) RenderReadPixels;
+    decltype(&::SDL_DestroyRenderer) DestroyRenderer;
+    decltype(&::SDL_PollEvent) PollEvent;
+    decltype(&::SDL_PushEvent) PushEvent;
+    decltype(&::SDL_CreateRGBSurfaceFrom) CreateRGBSurfaceFrom;
+    decltype(&::SDL_FreeSurface) FreeSurface;
+};
+
+// The process-wide table, loaded on first use and kept until exit. On failure returns null
+// and sets `error` to the loader's text; a later call tries again.
+const SdlLibrary* load_sdl_library(std::string& error);
+
+}  // namespace kovrel
