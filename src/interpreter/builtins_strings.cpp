@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "interpreter/builtins.h"
+#include "interpreter/builtins_strings.h"
 #include "support/case_mapping.h"
 
 namespace kovrel {
@@ -156,27 +158,36 @@ Value builtin_lower(Interpreter& interp, const Args& args) {
     return map_case(interp.evaluate(*args[0]), false);
 }
 
-Value builtin_concat(Interpreter& interp, const Args& args) {
-    if (args.empty()) return Value::string(std::string());
-    Value result = interp.evaluate(*args[0]);
-    if (args.size() == 1 && result.is(ValueKind::String)) return result;
-    // A String held by nothing else (as in `s = concat(s, x)` once the variable has let go
-    // of it) is extended in place; anything else starts a fresh text.
+Value concat_values(std::vector<Value> values) {
+    if (values.empty()) return Value::string(std::string());
+    Value result = std::move(values[0]);
+    if (values.size() == 1 && result.is(ValueKind::String)) return result;
+    std::size_t size = 0;
+    for (const Value& v : values) {
+        if (v.is(ValueKind::String)) size += v.as_string().size();
+    }
     if (!result.is(ValueKind::String) || result.payload_refs() != 1) {
         std::string text;
+        text.reserve(size + 16);
         append_display_string(text, result);
         result = Value::string(std::move(text));
     }
     std::string& out = result.string_mut();
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const Value part = interp.evaluate(*args[i]);
-        if (part.is(ValueKind::String)) {
-            out += part.as_string();
+    for (std::size_t i = 1; i < values.size(); ++i) {
+        if (values[i].is(ValueKind::String)) {
+            out += values[i].as_string();
         } else {
-            append_display_string(out, part);
+            append_display_string(out, values[i]);
         }
     }
     return result;
+}
+
+Value builtin_concat(Interpreter& interp, const Args& args) {
+    std::vector<Value> values;
+    values.reserve(args.size());
+    for (const auto& arg : args) values.push_back(interp.evaluate(*arg));
+    return concat_values(std::move(values));
 }
 
 }  // namespace kovrel
