@@ -8,6 +8,13 @@
 // Representation (shallow binding): each Symbol has a global slot and a stack of
 // (call depth, value) entries for the calls that bound it; a read takes the top entry. A
 // call records which symbols it pushed and pops exactly those when it returns.
+//
+// The per-symbol stacks are threaded through one array, `bindings_`: every entry names its
+// symbol and the entry it shadows. Because a call's bindings are all made while it is the
+// innermost call (deeper calls have returned and popped theirs by then), the entries of
+// each active call form one contiguous run, and `frames_` records where each run begins.
+// So "the top entry belongs to the current call" is one comparison, and popping a call
+// walks back exactly the entries it pushed.
 #include <cstdint>
 #include <vector>
 
@@ -18,17 +25,57 @@ namespace kovrel {
 
 class Environment {
 public:
-    [[nodiscard]] Value lookup(Symbol name) const;
+    [[nodiscard]] Value lookup(Symbol name) const { return get(name); }
+    // The bound value in place (Null when unbound). Valid only until the next binding
+    // change: any set, push_call or pop_call may move it.
+    [[nodiscard]] const Value& get(Symbol name) const noexcept {
+        if (name >= symbols_.size()) return null_value();
+        const SymbolState& state = symbols_[name];
+        return state.top == no_binding ? state.global : bindings_[state.top].value;
+    }
     void set(Symbol name, Value value);
     void declare_global(Symbol name);
-    void push_call();
-    void pop_call();
-    std::size_t call_depth() const;
+    [[nodiscard]] bool is_declared_global(Symbol name) const noexcept {
+        return name < symbols_.size() && symbols_[name].declared_global;
+    }
+    void push_call() { frames_.push_back(static_cast<std::uint32_t>(bindings_.size())); }
+    void pop_call() noexcept;
+    std::size_t call_depth() const { return frames_.size(); }
+
+    // The slot that a read of `name` returns and a set of `name` would overwrite, when
+    // these are one and the same (else null). An in-place update empties it before changing
+    // a payload it shares, so the change does not have to copy. Valid like get().
+    [[nodiscard]] Value* update_slot(Symbol name) noexcept;
+
     // Destroys the globals, then every remaining call scope (interpreter teardown order).
-    void clear();
+    // The set of names declared global goes with the Environment itself.
+    void clear() noexcept;
 
 private:
-    // Implementation in environment.cpp.
+    static constexpr std::uint32_t no_binding = UINT32_MAX;
+
+    struct SymbolState {
+        Value global;                       // Null when unbound: the two read the same
+        std::uint32_t top = no_binding;     // innermost call binding, index into bindings_
+        bool declared_global = false;       // in the set of global names (never removed)
+    };
+    struct Binding {
+        Value value;
+        Symbol name;
+        std::uint32_t shadowed;             // the entry this one hides, or no_binding
+    };
+
+    static const Value& null_value() noexcept;
+    // Symbol ids are dense but the table of symbols grows while an interactive session
+    // parses new entries, so the per-symbol table grows on demand.
+    SymbolState& state_for(Symbol name) {
+        if (name >= symbols_.size()) symbols_.resize(static_cast<std::size_t>(name) + 1);
+        return symbols_[name];
+    }
+
+    std::vector<SymbolState> symbols_;
+    std::vector<Binding> bindings_;
+    std::vector<std::uint32_t> frames_;     // start of each active call's run in bindings_
 };
 
 }  // namespace kovrel

@@ -2,20 +2,27 @@
 // The Interpreter: one per script run or interactive loop. It owns the name bindings, the
 // control state that carries return/break/continue between statements, and the graphics
 // state. Control flow is plain state checked after every statement, never C++ exceptions;
-// the only exceptions that cross it are the fatal resource errors of support/fatal.h.
+// the only exceptions that cross it are the fatal resource errors of support/fatal.h
+// (and std::bad_alloc from the memory budget), which abandon the whole run or entry.
+#include <atomic>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "interpreter/canvas.h"
 #include "interpreter/environment.h"
 #include "interpreter/value.h"
 #include "parser/ast.h"
+#include "support/interrupt.h"
 
 namespace kovrel {
 
 class Interpreter {
 public:
     Interpreter();
+    // Releases, in order: the globals, the remaining call scopes, the return slot, the
+    // canvas (closing any window), the set of global names.
     ~Interpreter();
     Interpreter(const Interpreter&) = delete;
     Interpreter& operator=(const Interpreter&) = delete;
@@ -23,28 +30,70 @@ public:
     [[nodiscard]] Value evaluate(const Expr& expr);
     void execute(const Stmt& stmt);
     void run_block(const StmtList& block);
-    // Calls a Function value with evaluated arguments (surplus ones ignored, missing ones unbound).
+    // Calls a Function value with evaluated arguments (surplus ones ignored, missing ones
+    // unbound). A value of any other kind yields Null.
     [[nodiscard]] Value call_function(const Value& function, std::vector<Value> args);
+    // The same, binding parameters by moving from `args` (which the caller then discards).
+    [[nodiscard]] Value call_function(const FunctionBody& function, std::span<Value> args);
 
     [[nodiscard]] Value lookup_variable(Symbol name) const { return env.lookup(name); }
     void set_variable(Symbol name, Value value) { env.set(name, std::move(value)); }
     void declare_global(Symbol name) { env.declare_global(name); }
 
+    // Called at every loop iteration and every user-function call: honours a pending
+    // interrupt and the step budget.
+    void tick() {
+        if (step_budget-- == 0 || interrupt_requested.load(std::memory_order_relaxed)) on_tick_limit();
+    }
+
     // Control state.
     std::optional<Value> return_slot;
     bool break_flag = false;
     bool continue_flag = false;
+    [[nodiscard]] bool control_pending() const noexcept {
+        return return_slot.has_value() || break_flag || continue_flag;
+    }
+
+    // Loop iterations and calls allowed before the run stops with "step budget exhausted".
+    // Effectively unlimited by default; fuzzing sets a small one.
+    std::uint64_t step_budget = UINT64_MAX;
 
     Environment env;
     Canvas canvas;
+
+private:
+    [[noreturn]] void on_tick_limit();
+
+    void execute_assign(Symbol name, const Expr& value);
+    void execute_compound_assign(const CompoundAssignStmt& stmt);
+    void execute_while(const WhileStmt& stmt);
+    void execute_for(const ForStmt& stmt);
+    void execute_match(const MatchStmt& stmt);
+    void execute_try(const TryStmt& stmt);
+    bool for_over_range(const ForStmt& stmt);
+    void iterate(Symbol variable, const StmtList& body, Value items);
+    Value evaluate_binary(const BinaryExpr& expr);
+    Value evaluate_index(const IndexExpr& expr);
+    Value evaluate_range(const RangeExpr& expr);
+    Value evaluate_dict(const DictLiteralExpr& expr);
+    Value evaluate_array(const ArrayLiteralExpr& expr);
 };
 
 // Binary operators on values (also compound assignment). Pure apart from the
 // division-by-zero line on standard error.
 [[nodiscard]] Value apply_binary(const Value& left, TokenKind op, const Value& right);
+// Unary minus and not; any other operator yields Null.
+[[nodiscard]] Value apply_unary(TokenKind op, const Value& operand);
+// Equality used by match arms: like kinds only, floats within 2^-52, never NaN.
+[[nodiscard]] bool match_equal(const Value& subject, const Value& pattern) noexcept;
 
 // Runs a whole script: first pass binding top-level lets and functions, then `main` if it is
 // a function, else the statements top to bottom.
 void run_program(const StmtList& program);
+
+// True when evaluating `expr` could be seen from outside: output, input, drawing, random
+// numbers, a user-function call or a possible division-by-zero message. Lets whose
+// initialiser may have an effect are left out of the first pass of a script without `main`.
+[[nodiscard]] bool may_have_visible_effect(const Expr& expr);
 
 }  // namespace kovrel

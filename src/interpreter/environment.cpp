@@ -1,0 +1,54 @@
+#include "interpreter/environment.h"
+
+namespace kovrel {
+
+const Value& Environment::null_value() noexcept {
+    static const Value null;
+    return null;
+}
+
+void Environment::set(Symbol name, Value value) {
+    SymbolState& state = state_for(name);
+    if (frames_.empty() || state.declared_global) {
+        state.global = std::move(value);
+        return;
+    }
+    // The current call already binds the name: replace that binding.
+    if (state.top != no_binding && state.top >= frames_.back()) {
+        bindings_[state.top].value = std::move(value);
+        return;
+    }
+    // Otherwise a new local that hides whatever an outer call or the globals bind.
+    bindings_.push_back(Binding{std::move(value), name, state.top});
+    state.top = static_cast<std::uint32_t>(bindings_.size() - 1);
+}
+
+void Environment::declare_global(Symbol name) { state_for(name).declared_global = true; }
+
+void Environment::pop_call() noexcept {
+    const std::uint32_t start = frames_.back();
+    frames_.pop_back();
+    while (bindings_.size() > start) {
+        Binding& binding = bindings_.back();
+        symbols_[binding.name].top = binding.shadowed;
+        bindings_.pop_back();
+    }
+}
+
+Value* Environment::update_slot(Symbol name) noexcept {
+    if (name >= symbols_.size()) return nullptr;
+    SymbolState& state = symbols_[name];
+    if (frames_.empty() || state.declared_global)
+        // The write goes to the global, which is also what a read sees unless a call hides it.
+        return state.top == no_binding ? &state.global : nullptr;
+    if (state.top != no_binding && state.top >= frames_.back()) return &bindings_[state.top].value;
+    return nullptr;
+}
+
+void Environment::clear() noexcept {
+    for (SymbolState& state : symbols_) state.global = Value();
+    while (!frames_.empty()) pop_call();
+    bindings_.clear();
+}
+
+}  // namespace kovrel

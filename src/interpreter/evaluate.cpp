@@ -1,0 +1,130 @@
+// Expression evaluation: one Expr to one Value. Operands are always evaluated left to right
+// and all of them; an operation that does not apply yields Null, never an error.
+#include <cstdint>
+#include <vector>
+
+#include "interpreter/builtins.h"
+#include "interpreter/dict.h"
+#include "interpreter/interpreter.h"
+#include "support/fatal.h"
+#include "support/memory_budget.h"
+#include "support/stack_guard.h"
+
+namespace kovrel {
+
+namespace {
+
+// A literal or a variable can be read without running any code, so the value can be used
+// where it lies instead of being copied out first. Returns null for every other node.
+const Value* operand_in_place(const Environment& env, const Expr& expr, Value& scratch) {
+    switch (expr.kind) {
+        case ExprKind::Variable: return &env.get(expr.as<VariableExpr>().name);
+        case ExprKind::IntegerLiteral:
+            scratch = Value::integer(expr.as<IntegerLiteralExpr>().value);
+            return &scratch;
+        case ExprKind::FloatLiteral:
+            scratch = Value::floating(expr.as<FloatLiteralExpr>().value);
+            return &scratch;
+        case ExprKind::StringLiteral: return &expr.as<StringLiteralExpr>().value;
+        case ExprKind::BooleanLiteral:
+            scratch = Value::boolean(expr.as<BooleanLiteralExpr>().value);
+            return &scratch;
+        case ExprKind::Binary:
+        case ExprKind::Unary:
+        case ExprKind::Call:
+        case ExprKind::ArrayLiteral:
+        case ExprKind::DictLiteral:
+        case ExprKind::Index:
+        case ExprKind::Range:
+            return nullptr;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+Value Interpreter::evaluate(const Expr& expr) {
+    check_stack_depth();
+    switch (expr.kind) {
+        case ExprKind::IntegerLiteral: return Value::integer(expr.as<IntegerLiteralExpr>().value);
+        case ExprKind::FloatLiteral: return Value::floating(expr.as<FloatLiteralExpr>().value);
+        case ExprKind::StringLiteral: return expr.as<StringLiteralExpr>().value;
+        case ExprKind::BooleanLiteral: return Value::boolean(expr.as<BooleanLiteralExpr>().value);
+        case ExprKind::Variable: return env.lookup(expr.as<VariableExpr>().name);
+        case ExprKind::Binary: return evaluate_binary(expr.as<BinaryExpr>());
+        case ExprKind::Unary: {
+            const auto& unary = expr.as<UnaryExpr>();
+            const Value operand = evaluate(*unary.operand);
+            return apply_unary(unary.op, operand);
+        }
+        case ExprKind::Call: return call_named(*this, expr.as<CallExpr>());
+        case ExprKind::ArrayLiteral: return evaluate_array(expr.as<ArrayLiteralExpr>());
+        case ExprKind::DictLiteral: return evaluate_dict(expr.as<DictLiteralExpr>());
+        case ExprKind::Index: return evaluate_index(expr.as<IndexExpr>());
+        case ExprKind::Range: return evaluate_range(expr.as<RangeExpr>());
+    }
+    return Value();
+}
+
+Value Interpreter::evaluate_binary(const BinaryExpr& expr) {
+    // Both operands plain reads: nothing can rebind a variable in between, so neither
+    // needs copying out (the common `i < n`, `x + 1`).
+    Value left_scratch, right_scratch;
+    if (const Value* left = operand_in_place(env, *expr.left, left_scratch))
+        if (const Value* right = operand_in_place(env, *expr.right, right_scratch))
+            return apply_binary(*left, expr.op, *right);
+    const Value left = evaluate(*expr.left);
+    const Value right = evaluate(*expr.right);
+    return apply_binary(left, expr.op, right);
+}
+
+Value Interpreter::evaluate_array(const ArrayLiteralExpr& expr) {
+    std::vector<Value> items;
+    items.reserve(expr.elements.size());
+    for (const ExprPtr& element : expr.elements) items.push_back(evaluate(*element));
+    return Value::array(std::move(items));
+}
+
+Value Interpreter::evaluate_dict(const DictLiteralExpr& expr) {
+    Value dict = Value::dict();
+    for (const DictEntry& entry : expr.entries) {
+        Value value = evaluate(*entry.value);
+        dict.dict_mut().set(entry.key, std::move(value));
+    }
+    return dict;
+}
+
+Value Interpreter::evaluate_index(const IndexExpr& expr) {
+    const Value target = evaluate(*expr.target);
+    const Value index = evaluate(*expr.index);
+    if (target.is(ValueKind::Array) && index.is(ValueKind::Integer)) {
+        const std::vector<Value>& items = target.as_array();
+        const std::int64_t i = index.as_integer();
+        if (i < 0 || static_cast<std::uint64_t>(i) >= items.size()) return Value();
+        return items[static_cast<std::size_t>(i)];
+    }
+    if (target.is(ValueKind::Dict) && index.is(ValueKind::String)) {
+        const Value* found = target.as_dict().find(index.as_string());
+        return found != nullptr ? *found : Value();
+    }
+    return Value();
+}
+
+Value Interpreter::evaluate_range(const RangeExpr& expr) {
+    const Value start_value = evaluate(*expr.start);
+    const Value end_value = evaluate(*expr.end);
+    const auto start = to_int_arg(start_value);
+    const auto end = to_int_arg(end_value);
+    if (!start || !end) return Value();
+    if (*start >= *end) return Value::array();
+    const std::uint64_t count = static_cast<std::uint64_t>(*end) - static_cast<std::uint64_t>(*start);
+    // Refuse before allocating: a range the budget cannot hold would otherwise only fail
+    // (or be killed) after touching gigabytes.
+    if (count > memory_budget() / sizeof(Value)) throw FatalError("out of memory");
+    std::vector<Value> items;
+    items.reserve(static_cast<std::size_t>(count));
+    for (std::int64_t i = *start; i < *end; ++i) items.push_back(Value::integer(i));
+    return Value::array(std::move(items));
+}
+
+}  // namespace kovrel

@@ -1,0 +1,221 @@
+// Statement execution. return/break/continue are marks in the interpreter's control state;
+// every statement list checks them after each statement, and only the places listed with
+// each statement below clear them.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "interpreter/builtins.h"
+#include "interpreter/interpreter.h"
+#include "support/stack_guard.h"
+
+namespace kovrel {
+
+void Interpreter::run_block(const StmtList& block) {
+    for (const StmtPtr& stmt : block) {
+        execute(*stmt);
+        if (control_pending()) return;
+    }
+}
+
+void Interpreter::execute(const Stmt& stmt) {
+    check_stack_depth();
+    switch (stmt.kind) {
+        case StmtKind::Let: {
+            const auto& let = stmt.as<LetStmt>();
+            execute_assign(let.name, *let.value);
+            return;
+        }
+        case StmtKind::Assign: {
+            const auto& assign = stmt.as<AssignStmt>();
+            execute_assign(assign.name, *assign.value);
+            return;
+        }
+        case StmtKind::CompoundAssign: execute_compound_assign(stmt.as<CompoundAssignStmt>()); return;
+        case StmtKind::FunctionDef: {
+            const auto& def = stmt.as<FunctionDefStmt>();
+            set_variable(def.name, def.function);  // shares the body; it is never changed
+            return;
+        }
+        case StmtKind::If: {
+            const auto& if_stmt = stmt.as<IfStmt>();
+            const Value condition = evaluate(*if_stmt.condition);
+            if (is_truthy(condition))
+                run_block(if_stmt.then_body);
+            else if (if_stmt.else_body)
+                run_block(*if_stmt.else_body);
+            return;
+        }
+        case StmtKind::While: execute_while(stmt.as<WhileStmt>()); return;
+        case StmtKind::For: execute_for(stmt.as<ForStmt>()); return;
+        case StmtKind::Match: execute_match(stmt.as<MatchStmt>()); return;
+        case StmtKind::Try: execute_try(stmt.as<TryStmt>()); return;
+        case StmtKind::Return: {
+            const auto& ret = stmt.as<ReturnStmt>();
+            Value value = ret.value ? evaluate(*ret.value) : Value();
+            return_slot = std::move(value);
+            return;
+        }
+        case StmtKind::Break: break_flag = true; return;
+        case StmtKind::Continue: continue_flag = true; return;
+        case StmtKind::Global: declare_global(stmt.as<GlobalStmt>().name); return;
+        case StmtKind::ExprStmt: {
+            const Value discarded = evaluate(*stmt.as<ExprStmt>().expr);
+            return;
+        }
+    }
+}
+
+namespace {
+
+bool is_variable(const Expr& expr, Symbol name) {
+    return expr.kind == ExprKind::Variable && expr.as<VariableExpr>().name == name;
+}
+
+// The binary operator behind a compound assignment; Eof (no operator, so Null) otherwise.
+TokenKind operator_of_compound(TokenKind compound) {
+    if (compound == TokenKind::PlusEq) return TokenKind::Plus;
+    if (compound == TokenKind::MinusEq) return TokenKind::Minus;
+    if (compound == TokenKind::StarEq) return TokenKind::Star;
+    if (compound == TokenKind::SlashEq) return TokenKind::Slash;
+    return TokenKind::Eof;
+}
+
+}  // namespace
+
+// `name = value`. Two shapes are updated in place when the variable alone holds the payload:
+// `name = push(name, e)` and `name = name + e`. Everything is evaluated in the usual order
+// first; only then is the variable's own reference dropped (it is about to be overwritten
+// anyway), so the append finds the payload unshared and does not copy it.
+void Interpreter::execute_assign(Symbol name, const Expr& value) {
+    if (value.kind == ExprKind::Call) {
+        const auto& call = value.as<CallExpr>();
+        if (call.builtin == BuiltinId::Push && call.args.size() >= 2 && is_variable(*call.args[0], name)) {
+            Value array = evaluate(*call.args[0]);
+            if (!array.is(ValueKind::Array)) {
+                set_variable(name, Value());  // push of a non-array: Null, element not evaluated
+                return;
+            }
+            Value element = evaluate(*call.args[1]);
+            if (Value* slot = env.update_slot(name); slot != nullptr && slot->shares_payload_with(array))
+                *slot = Value();
+            array.array_mut().push_back(std::move(element));
+            set_variable(name, std::move(array));
+            return;
+        }
+    } else if (value.kind == ExprKind::Binary) {
+        const auto& binary = value.as<BinaryExpr>();
+        if (binary.op == TokenKind::Plus && is_variable(*binary.left, name)) {
+            Value left = evaluate(*binary.left);
+            const Value right = evaluate(*binary.right);
+            if (left.is(ValueKind::String) && right.is(ValueKind::String)) {
+                if (Value* slot = env.update_slot(name); slot != nullptr && slot->shares_payload_with(left))
+                    *slot = Value();
+                left.string_mut().append(right.as_string());
+                set_variable(name, std::move(left));
+            } else {
+                set_variable(name, apply_binary(left, TokenKind::Plus, right));
+            }
+            return;
+        }
+    }
+    set_variable(name, evaluate(value));
+}
+
+void Interpreter::execute_compound_assign(const CompoundAssignStmt& stmt) {
+    Value current = lookup_variable(stmt.name);
+    const Value right = evaluate(*stmt.value);
+    const TokenKind op = operator_of_compound(stmt.op);
+    // `s += t` on strings appends in place, as `s = s + t` does.
+    if (op == TokenKind::Plus && current.is(ValueKind::String) && right.is(ValueKind::String)) {
+        if (Value* slot = env.update_slot(stmt.name); slot != nullptr && slot->shares_payload_with(current))
+            *slot = Value();
+        current.string_mut().append(right.as_string());
+        set_variable(stmt.name, std::move(current));
+        return;
+    }
+    set_variable(stmt.name, apply_binary(current, op, right));
+}
+
+void Interpreter::execute_while(const WhileStmt& stmt) {
+    for (;;) {
+        tick();
+        const Value condition = evaluate(*stmt.condition);
+        if (!is_truthy(condition)) break;
+        run_block(stmt.body);
+        if (return_slot || break_flag) break;
+        continue_flag = false;
+    }
+    break_flag = false;
+}
+
+void Interpreter::execute_for(const ForStmt& stmt) {
+    if (stmt.iterable->kind == ExprKind::Range && for_over_range(stmt)) return;
+    Value items = evaluate(*stmt.iterable);
+    if (!items.is(ValueKind::Array)) return;  // nothing iterated, flags untouched
+    iterate(stmt.variable, stmt.body, std::move(items));
+}
+
+// A loop over `a..b` walks the integers without building the array: the same bindings in
+// the same order, without the memory. Returns false when the bounds give no array.
+bool Interpreter::for_over_range(const ForStmt& stmt) {
+    const auto& range = stmt.iterable->as<RangeExpr>();
+    const Value start_value = evaluate(*range.start);
+    const Value end_value = evaluate(*range.end);
+    const auto start = to_int_arg(start_value);
+    const auto end = to_int_arg(end_value);
+    if (!start || !end) return true;  // Null: no loop at all, flags untouched
+    for (std::int64_t i = *start; i < *end; ++i) {
+        tick();
+        set_variable(stmt.variable, Value::integer(i));
+        run_block(stmt.body);
+        if (return_slot || break_flag) break;
+        continue_flag = false;
+    }
+    break_flag = false;
+    return true;
+}
+
+void Interpreter::iterate(Symbol variable, const StmtList& body, Value items) {
+    // `items` is this loop's own value: rebinding the variable cannot change what is walked.
+    const std::size_t count = items.as_array().size();
+    const bool sole_owner = items.payload_refs() == 1;
+    for (std::size_t i = 0; i < count; ++i) {
+        tick();
+        if (sole_owner)
+            set_variable(variable, std::move(items.array_mut()[i]));
+        else
+            set_variable(variable, items.as_array()[i]);
+        run_block(body);
+        if (return_slot || break_flag) break;
+        continue_flag = false;
+    }
+    break_flag = false;
+}
+
+void Interpreter::execute_match(const MatchStmt& stmt) {
+    const Value subject = evaluate(*stmt.subject);
+    for (const MatchArm& arm : stmt.arms) {
+        bool chosen = true;
+        if (arm.pattern) {
+            const Value pattern = evaluate(*arm.pattern);
+            chosen = match_equal(subject, pattern);
+        }
+        if (chosen) {
+            run_block(arm.body);
+            return;
+        }
+    }
+}
+
+void Interpreter::execute_try(const TryStmt& stmt) {
+    run_block(stmt.body);
+    if (!return_slot || !return_slot->is(ValueKind::Error)) return;
+    std::string message = return_slot->as_string();
+    return_slot.reset();
+    set_variable(stmt.catch_name, Value::string(std::move(message)));
+    run_block(stmt.handler);
+}
+
+}  // namespace kovrel

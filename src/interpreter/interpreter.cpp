@@ -1,0 +1,61 @@
+// The Interpreter's life cycle and the call of a user function.
+#include "interpreter/interpreter.h"
+
+#include <algorithm>
+
+#include "support/fatal.h"
+#include "support/stack_guard.h"
+
+namespace kovrel {
+
+Interpreter::Interpreter() = default;
+
+Interpreter::~Interpreter() {
+    env.clear();          // globals, then the call scopes a fatal error may have left
+    return_slot.reset();
+    // The canvas, then the Environment (the global names), go as members, in that order.
+}
+
+void Interpreter::on_tick_limit() {
+    if (interrupt_requested.exchange(false)) throw FatalError("interrupted");
+    throw FatalError("step budget exhausted");
+}
+
+Value Interpreter::call_function(const Value& function, std::vector<Value> args) {
+    if (!function.is(ValueKind::Function)) return Value();
+    return call_function(function.as_function(), std::span<Value>(args));
+}
+
+namespace {
+// Pops the call's scope however the call ends, so that a fatal error thrown deep inside
+// leaves the interactive loop's interpreter back at top level.
+class CallScope {
+public:
+    explicit CallScope(Environment& env) : env_(env) { env_.push_call(); }
+    ~CallScope() { env_.pop_call(); }
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+
+private:
+    Environment& env_;
+};
+}  // namespace
+
+Value Interpreter::call_function(const FunctionBody& function, std::span<Value> args) {
+    check_stack_depth();
+    tick();
+    Value result;
+    {
+        CallScope scope(env);
+        const std::size_t bound = std::min(function.params.size(), args.size());
+        for (std::size_t i = 0; i < bound; ++i) env.set(function.params[i], std::move(args[i]));
+        run_block(function.body);
+        if (return_slot) {
+            result = std::move(*return_slot);
+            return_slot.reset();
+        }
+    }
+    return result;
+}
+
+}  // namespace kovrel
