@@ -1,0 +1,9 @@
+#pragma once
+// The interactive loop: reads entries from the console and runs each against one
+// interpreter that lives as long as the loop, so bindings persist between entries.
+namespace kovrel {
+
+// Returns when the user types "exit" or "quit" (after "Goodbye!") or standard input ends.
+void run_repl();
+
+}  // namespace kovrel

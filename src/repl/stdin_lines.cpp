@@ -1,0 +1,108 @@
+#include "repl/stdin_lines.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "support/fatal.h"
+#include "support/interrupt.h"
+#include "support/output.h"
+
+namespace kovrel {
+
+namespace {
+
+// Bytes read from descriptor 0 but not yet handed out. One thread reads standard input at a
+// time (the interpreter's), so no lock is needed.
+struct StdinBuffer {
+    static constexpr std::size_t chunk = 64 * 1024;
+    char bytes[chunk];
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    bool at_end = false;
+};
+
+StdinBuffer& stdin_buffer() {
+    static StdinBuffer buffer;
+    return buffer;
+}
+
+enum class Fill { Data, End, Interrupted };
+
+Fill refill(StdinBuffer& buffer) {
+    buffer.begin = buffer.end = 0;
+    if (buffer.at_end) return Fill::End;
+    for (;;) {
+        ssize_t got = ::read(STDIN_FILENO, buffer.bytes, StdinBuffer::chunk);
+        if (got > 0) {
+            buffer.end = static_cast<std::size_t>(got);
+            return Fill::Data;
+        }
+        if (got < 0 && errno == EINTR) {
+            if (interrupt_requested.load()) return Fill::Interrupted;
+            continue;  // another signal (a resize, a resumed job): keep waiting
+        }
+        // End of input, or a read that fails for good: both end the input.
+        buffer.at_end = true;
+        return Fill::End;
+    }
+}
+
+// Consumes input up to and including the next line feed, keeping none of it.
+void skip_rest_of_line(StdinBuffer& buffer) {
+    for (;;) {
+        if (buffer.begin == buffer.end && refill(buffer) != Fill::Data) return;
+        const char* start = buffer.bytes + buffer.begin;
+        std::size_t available = buffer.end - buffer.begin;
+        const void* feed = std::memchr(start, '\n', available);
+        if (feed) {
+            buffer.begin += static_cast<std::size_t>(static_cast<const char*>(feed) - start) + 1;
+            return;
+        }
+        buffer.begin = buffer.end;
+    }
+}
+
+LineStatus read_line_into(StdinBuffer& buffer, std::string& line) {
+    for (;;) {
+        if (buffer.begin == buffer.end) {
+            switch (refill(buffer)) {
+                case Fill::Data:
+                    break;
+                case Fill::End:
+                    return line.empty() ? LineStatus::End : LineStatus::Line;
+                case Fill::Interrupted:
+                    line.clear();
+                    return LineStatus::Interrupted;
+            }
+        }
+        const char* start = buffer.bytes + buffer.begin;
+        std::size_t available = buffer.end - buffer.begin;
+        const void* feed = std::memchr(start, '\n', available);
+        std::size_t take = feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - start) + 1 : available;
+        line.append(start, take);
+        buffer.begin += take;
+        if (feed) return LineStatus::Line;
+    }
+}
+
+}  // namespace
+
+LineStatus read_stdin_line(std::string& line) {
+    line.clear();
+    // Whatever was printed before this read (a prompt, say) must be visible first.
+    out_flush();
+    StdinBuffer& buffer = stdin_buffer();
+    try {
+        return read_line_into(buffer, line);
+    } catch (const std::bad_alloc&) {
+        // A line longer than memory allows: drop all of it so that reading can go on.
+        std::string().swap(line);
+        skip_rest_of_line(buffer);
+        throw FatalError("out of memory");
+    }
+}
+
+}  // namespace kovrel
