@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <sys/resource.h>
 
+#include <cstdint>
 #include <exception>
 
 #include "support/fatal.h"
@@ -14,6 +15,13 @@ namespace {
 // library code (ICU, SDL, the C library) called from the deepest frame.
 constexpr std::size_t safety_margin = std::size_t{4} << 20;
 
+// The address `usable` bytes below the current frame, as a plain number: the floor is
+// compared with frame addresses, never dereferenced.
+const char* floor_below_here(std::size_t usable) {
+    auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    return reinterpret_cast<const char*>(here > usable ? here - usable : 0);
+}
+
 struct Job {
     const std::function<int()>* body;
     int result = 1;
@@ -22,8 +30,7 @@ struct Job {
 
 void* run_job(void* raw) {
     auto* job = static_cast<Job*>(raw);
-    char marker;
-    detail::stack_floor = &marker - (interpreter_stack_bytes - safety_margin);
+    detail::stack_floor = floor_below_here(interpreter_stack_bytes - safety_margin);
     try {
         job->result = (*job->body)();
     } catch (...) {
@@ -42,17 +49,16 @@ void init_stack_floor() {
     std::size_t size = std::size_t{8} << 20;
     if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < size)
         size = limit.rlim_cur;
-    char marker;
     std::size_t usable = size > 2 * safety_margin ? size - safety_margin : size / 2;
     // The frame we are in is near the top of the stack; count from here.
-    stack_floor = &marker - usable;
+    stack_floor = floor_below_here(usable);
 }
 
 void throw_stack_exhausted() { throw FatalError("maximum recursion depth exceeded"); }
 }  // namespace detail
 
 int run_on_big_stack(const std::function<int()>& body) {
-    Job job{&body};
+    Job job{&body, 1, nullptr};
     pthread_attr_t attr;
     if (pthread_attr_init(&attr) != 0) return body();
     pthread_t thread;
