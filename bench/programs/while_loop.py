@@ -1,0 +1,10 @@
+def main():
+    i = 0
+    total = 0
+    while i < 10000000:
+        total = total + i % 7
+        i = i + 1
+    print(total)
+
+
+main()
