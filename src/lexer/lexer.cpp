@@ -1,9 +1,12 @@
 #include "lexer/lexer.h"
 
+#include <sys/mman.h>
+
 #include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "support/unicode.h"
 
@@ -76,14 +79,32 @@ double decimal_to_double(const char* first, const char* last) {
     return value;
 }
 
+// A large script's token array runs to hundreds of megabytes, and faulting it in 4 KiB at a
+// time costs more than scanning the text. Asking for huge pages on the array's interior cuts
+// those faults by a factor of 512 where the kernel allows it; elsewhere this does nothing.
+void prefer_huge_pages(void* data, std::size_t bytes) {
+    constexpr std::uintptr_t huge_page = std::uintptr_t{2} << 20;
+    if (bytes < 4 * huge_page) return;
+    auto begin = (reinterpret_cast<std::uintptr_t>(data) + huge_page - 1) & ~(huge_page - 1);
+    auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(huge_page - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 class Lexer {
 public:
     explicit Lexer(std::string_view text)
         : text_(text), s_(reinterpret_cast<const unsigned char*>(text.data())), n_(text.size()) {}
 
     std::vector<Token> run() {
-        // A typical script averages some four to six bytes per token.
-        tokens_.reserve(n_ / 6 + 1);
+        // Ordinary code averages about five bytes per token; reserving for four means one
+        // allocation for almost every script, and only dense text (operators, short names)
+        // grows the array. Pages reserved but never written cost no resident memory.
+        try {
+            tokens_.reserve(n_ / 4 + 1);
+            prefer_huge_pages(tokens_.data(), tokens_.capacity() * sizeof(Token));
+        } catch (const std::bad_alloc&) {
+            // The guess may exceed what memory allows while the real count does not: grow instead.
+        }
         while (pos_ < n_) scan_one();
         emit(TokenKind::Eof);
         return std::move(tokens_);
@@ -94,7 +115,12 @@ private:
     // on it, so a byte of a multi-byte character never matches.
     int peek(std::size_t ahead = 0) const { return pos_ + ahead < n_ ? s_[pos_ + ahead] : -1; }
 
-    void emit(TokenKind kind) { tokens_.push_back(Token::simple(kind)); }
+    // Tokens are built in place: no temporary to construct and move for each one.
+    Token& emit(TokenKind kind) {
+        Token& token = tokens_.emplace_back();
+        token.kind = kind;
+        return token;
+    }
 
     // One character of look-ahead: consume `second` and emit `pair` when it follows,
     // otherwise emit `single` and leave the character for the next token.
@@ -174,7 +200,7 @@ private:
     }
 
     void scan_string() {
-        std::string value;
+        std::string& value = emit(TokenKind::StrLit).text;
         for (;;) {
             // Copy the run up to the next quote or backslash in one piece.
             std::size_t start = pos_;
@@ -195,7 +221,6 @@ private:
                 default: value += '\\'; break;
             }
         }
-        tokens_.push_back(Token::string(std::move(value)));
     }
 
     void scan_number(std::size_t start) {
@@ -204,7 +229,7 @@ private:
         if (peek() == '.' && pos_ + 1 < n_ && is_digit(s_[pos_ + 1])) {
             pos_ += 2;
             while (pos_ < n_ && is_digit(s_[pos_])) ++pos_;
-            tokens_.push_back(Token::floating(decimal_to_double(text_.data() + start, text_.data() + pos_)));
+            emit(TokenKind::FloatLit).float_value = decimal_to_double(text_.data() + start, text_.data() + pos_);
             return;
         }
         constexpr std::uint64_t max_int = std::numeric_limits<std::int64_t>::max();
@@ -213,12 +238,12 @@ private:
             unsigned digit = s_[i] - '0';
             if (value > (max_int - digit) / 10) {
                 // Beyond the integer range the literal denotes the nearest double.
-                tokens_.push_back(Token::floating(decimal_to_double(text_.data() + start, text_.data() + pos_)));
+                emit(TokenKind::FloatLit).float_value = decimal_to_double(text_.data() + start, text_.data() + pos_);
                 return;
             }
             value = value * 10 + digit;
         }
-        tokens_.push_back(Token::integer(static_cast<std::int64_t>(value)));
+        emit(TokenKind::IntLit).int_value = static_cast<std::int64_t>(value);
     }
 
     void scan_word(std::size_t start) {
@@ -232,8 +257,8 @@ private:
         }
         std::string_view word = text_.substr(start, pos_ - start);
         TokenKind kind = keyword_kind(word);
-        if (kind == TokenKind::Ident) tokens_.push_back(Token::ident(std::string(word)));
-        else emit(kind);
+        Token& token = emit(kind);
+        if (kind == TokenKind::Ident) token.text.assign(word);
     }
 
     std::string_view text_;
