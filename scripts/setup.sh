@@ -9,7 +9,7 @@ set -eu
 cd "$(dirname "$0")/.."
 
 PACKAGES="g++ cmake ninja-build pkg-config libsdl2-dev libicu-dev libedit-dev libgtest-dev
-          python3 lua5.4 xvfb xauth"
+          python3 lua5.4 xvfb xauth time"
 
 missing=""
 for package in $PACKAGES; do
