@@ -12,27 +12,12 @@
 
 #include "interpreter/interpreter.h"
 #include "lexer/lexer.h"
+#include "parser/parser.h"
+#include "repl/repl.h"
 #include "support/fatal.h"
 #include "support/output.h"
 #include "support/unicode.h"
 #include "version.h"
-
-// The parser and the interactive loop are built alongside; until their headers land the
-// front end links against empty stand-ins.
-#if __has_include("parser/parser.h")
-#include "parser/parser.h"
-#else
-namespace kovrel {
-inline StmtList parse_program(const std::vector<Token>&) { return {}; }
-}  // namespace kovrel
-#endif
-#if __has_include("repl/repl.h")
-#include "repl/repl.h"
-#else
-namespace kovrel {
-inline void run_repl() {}
-}  // namespace kovrel
-#endif
 
 namespace kovrel {
 
