@@ -5,17 +5,23 @@
 #include <cerrno>
 #include <chrono>
 
+#include "support/siphash.h"
+
 namespace kovrel {
 
 namespace {
 
 constexpr std::size_t initial_slots = 8;
 
-// The per-process seed, read once from the operating system's random source.
-SipKey process_seed() {
-    static const SipKey seed = [] {
-        SipKey k;
-        unsigned char bytes[16];
+struct ProcessSecrets {
+    SipKey hash_key;         // for key_hash
+    std::uint64_t salt_seed; // start of the per-map salt sequence
+};
+
+// Read once from the operating system's random source.
+const ProcessSecrets& process_secrets() {
+    static const ProcessSecrets secrets = [] {
+        unsigned char bytes[24];
         std::size_t filled = 0;
         while (filled < sizeof bytes) {
             ssize_t n = getrandom(bytes + filled, sizeof bytes - filled, 0);
@@ -25,70 +31,61 @@ SipKey process_seed() {
                 break;
             }
         }
+        ProcessSecrets s;
         if (filled == sizeof bytes) {
-            k.k0 = detail::load_le64(bytes);
-            k.k1 = detail::load_le64(bytes + 8);
+            s.hash_key = {detail::load_le64(bytes), detail::load_le64(bytes + 8)};
+            s.salt_seed = detail::load_le64(bytes + 16);
         } else {
             // No random source: still vary between runs, which is all iteration order needs.
-            auto now = static_cast<std::uint64_t>(
-                std::chrono::steady_clock::now().time_since_epoch().count());
-            k.k0 = now ^ reinterpret_cast<std::uintptr_t>(&k);
-            k.k1 = now * 0x9e3779b97f4a7c15ULL;
+            auto now = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+            s.hash_key = {now ^ reinterpret_cast<std::uintptr_t>(&s), now * 0x9e3779b97f4a7c15ULL};
+            s.salt_seed = now ^ 0x243f6a8885a308d3ULL;
         }
-        return k;
+        return s;
     }();
-    return seed;
+    return secrets;
 }
 
-// Each map gets its own key: the seed hashes a per-map counter.
-SipKey fresh_map_key() {
-    thread_local std::uint64_t counter = 0;
-    const SipKey& seed = process_seed();
-    std::uint64_t n = ++counter;
-    std::uint64_t h = siphash13(seed, &n, sizeof n);
-    return SipKey{seed.k0 ^ h, seed.k1 + (h * 0x9e3779b97f4a7c15ULL)};
+// splitmix64 over a secret starting point: distinct, unpredictable salts, cheaply.
+std::uint64_t fresh_salt() {
+    thread_local std::uint64_t state = process_secrets().salt_seed;
+    std::uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
 }
 
 }  // namespace
 
-DictMap::DictMap() : key_(fresh_map_key()) {}
+std::uint64_t key_hash(std::string_view text) noexcept {
+    const std::uint64_t h = siphash13(process_secrets().hash_key, text.data(), text.size());
+    return h != 0 ? h : 1;  // 0 marks an uncomputed cache entry
+}
 
-const DictMap::Slot* DictMap::find_slot(std::string_view key) const noexcept {
+DictMap::DictMap() : salt_(fresh_salt()) {}
+
+const Value* DictMap::find_hashed(std::string_view key, std::uint64_t hash) const noexcept {
     if (count_ == 0) return nullptr;
-    const std::uint64_t hash = hash_of(key);
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-        const Slot& slot = slots_[i];
+    const Slot* slots = slots_.data();
+    for (std::size_t i = home(hash, mask_);; i = (i + 1) & mask_) {
+        const Slot& slot = slots[i];
         if (slot.key.is_null()) return nullptr;
-        if (slot.hash == hash) {
-            const std::string& text = slot.key.as_string();
-            if (text.size() == key.size() && std::string_view(text) == key) return &slot;
-        }
+        if (slot.hash == hash && std::string_view(slot.key.as_string()) == key) return &slot.value;
     }
-}
-
-const Value* DictMap::find(std::string_view key) const noexcept {
-    const Slot* slot = find_slot(key);
-    return slot ? &slot->value : nullptr;
-}
-
-Value* DictMap::find_mut(std::string_view key) noexcept {
-    return const_cast<Value*>(find(key));
 }
 
 void DictMap::set(const Value& key_string, Value value) {
     const std::string& text = key_string.as_string();
+    const std::uint64_t hash = key_string.string_key_hash();
     // Keep the load at or below three quarters, so probes stay short and always end.
     if ((count_ + 1) * 4 > slots_.size() * 3) {
-        if (Value* existing = find_mut(text)) {
-            *existing = std::move(value);
+        if (const Value* existing = find_hashed(text, hash)) {
+            *const_cast<Value*>(existing) = std::move(value);
             return;
         }
         grow();
     }
-    const std::uint64_t hash = hash_of(text);
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = home(hash, mask_);; i = (i + 1) & mask_) {
         Slot& slot = slots_[i];
         if (slot.key.is_null()) {
             slot.hash = hash;
@@ -110,11 +107,12 @@ void DictMap::grow() {
     const std::size_t mask = bigger.size() - 1;
     for (Slot& entry : slots_) {
         if (entry.key.is_null()) continue;
-        std::size_t i = entry.hash & mask;
+        std::size_t i = home(entry.hash, mask);
         while (!bigger[i].key.is_null()) i = (i + 1) & mask;
         bigger[i] = std::move(entry);
     }
     slots_.swap(bigger);
+    mask_ = mask;
 }
 
 }  // namespace kovrel

@@ -5,28 +5,36 @@
 // key's hash, the key (a String Value, shared with whoever made it) and the value. An empty
 // slot has a Null key. Entries are never removed, so no tombstones are needed.
 //
-// Hashing is SipHash-1-3 under a 128-bit key of the map's own, derived from a per-process
-// random seed and a per-map counter, so placement (and therefore iteration order, which is
-// slot order) differs between runs and between maps. A copy keeps the source's hashing key
-// and slot layout, so a copy iterates in the same order as its source.
+// Hashing. A key's text is hashed with SipHash-1-3 under a 128-bit key drawn from the
+// operating system's random source once per process (`key_hash`, value.h). That hash does
+// not depend on the map, so a String payload caches it and a literal key or member name is
+// hashed once for the whole run. Each map then scrambles the hash with its own secret
+// 64-bit salt (a bijective mix) to choose the home slot, so placement, and therefore
+// iteration order, which is slot order, differs between runs and between maps. A copy keeps
+// the source's salt and slot layout, so a copy iterates in the same order as its source.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
 #include "interpreter/value.h"
-#include "support/siphash.h"
 
 namespace kovrel {
 
 class DictMap {
 public:
-    DictMap();  // empty, with a fresh hashing key; allocates nothing until the first insert
+    DictMap();  // empty, with a fresh salt; allocates nothing until the first insert
 
     std::size_t size() const noexcept { return count_; }
 
-    const Value* find(std::string_view key) const noexcept;
-    Value* find_mut(std::string_view key) noexcept;
+    const Value* find(std::string_view key) const noexcept { return find_hashed(key, key_hash(key)); }
+    Value* find_mut(std::string_view key) noexcept { return const_cast<Value*>(find(key)); }
+    // The fast path: `key_string` (a String) carries its hash with it.
+    const Value* find(const Value& key_string) const noexcept {
+        return find_hashed(key_string.as_string(), key_string.string_key_hash());
+    }
+    Value* find_mut(const Value& key_string) noexcept { return const_cast<Value*>(find(key_string)); }
+
     // Inserts or replaces. `key_string` must be a String; it is shared, not copied.
     void set(const Value& key_string, Value value);
 
@@ -54,9 +62,10 @@ public:
             if (!slot.key.is_null()) f(slot.key, slot.value);
         slots_.clear();
         count_ = 0;
+        mask_ = 0;
     }
 
-    const SipKey& hashing_key() const noexcept { return key_; }
+    std::uint64_t salt() const noexcept { return salt_; }
 
 private:
     struct Slot {
@@ -65,14 +74,20 @@ private:
         Value value;
     };
 
-    std::uint64_t hash_of(std::string_view text) const noexcept {
-        return siphash13(key_, text.data(), text.size());
+    // The home slot of a hash in this map: the salt and a multiply-xorshift mix decide it.
+    std::size_t home(std::uint64_t hash, std::size_t mask) const noexcept {
+        std::uint64_t x = hash ^ salt_;
+        x ^= x >> 32;
+        x *= 0xd6e8feb86659fd93ULL;
+        x ^= x >> 32;
+        return static_cast<std::size_t>(x) & mask;
     }
-    const Slot* find_slot(std::string_view key) const noexcept;
+    const Value* find_hashed(std::string_view key, std::uint64_t hash) const noexcept;
     void grow();
 
-    SipKey key_;
+    std::uint64_t salt_;
     std::vector<Slot> slots_;   // empty, or a power of two in size
+    std::size_t mask_ = 0;      // slots_.size() - 1 once there are slots
     std::size_t count_ = 0;
 };
 

@@ -68,9 +68,15 @@ struct HeapObject {
 
 struct StringObject : HeapObject {
     std::string text;
+    // Dictionary hash of `text` (dict.h `key_hash`), computed on first use; 0 = not yet.
+    // Keys that come from the program text (literals, member names) are hashed only once.
+    mutable std::uint64_t key_hash = 0;
     explicit StringObject(std::string t, ValueKind k = ValueKind::String)
         : HeapObject(k), text(std::move(t)) {}
 };
+
+// Dictionary hash of a text (dict.cpp). Never 0, so 0 can mark "not computed".
+std::uint64_t key_hash(std::string_view text) noexcept;
 
 struct RectObject : HeapObject {
     std::int32_t x, y;
@@ -170,6 +176,13 @@ public:
     }
     std::size_t payload_refs() const noexcept { return is_heap_kind(kind_) ? bits_.object->refs : 0; }
 
+    // Dictionary hash of a String's text, cached in the shared payload (String only).
+    std::uint64_t string_key_hash() const noexcept {
+        const auto* s = static_cast<const StringObject*>(bits_.object);
+        if (s->key_hash == 0) s->key_hash = key_hash(s->text);
+        return s->key_hash;
+    }
+
     static constexpr bool is_heap_kind(ValueKind k) noexcept {
         return k == ValueKind::String || k == ValueKind::Error || k == ValueKind::Array ||
                k == ValueKind::Dict || k == ValueKind::Function || k == ValueKind::Rect ||
@@ -217,7 +230,9 @@ inline std::vector<Value>& Value::array_mut() {
 }
 inline std::string& Value::string_mut() {
     if (bits_.object->refs > 1) unshare();
-    return static_cast<StringObject*>(bits_.object)->text;
+    auto* s = static_cast<StringObject*>(bits_.object);
+    s->key_hash = 0;  // the caller is about to change the text
+    return s->text;
 }
 
 // Display text used by print, concat, input's prompt, split and contains.
