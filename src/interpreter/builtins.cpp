@@ -5,6 +5,8 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <span>
 
 namespace kovrel {
 
@@ -47,21 +49,45 @@ Value call_builtin(Interpreter& interp, BuiltinId id, const Args& args) {
     return entry.function(interp, args);
 }
 
-// Most calls pass a few arguments: keep them on the host stack.
-constexpr std::size_t inline_args = 6;
+// Evaluated arguments of a user-function call. Most calls pass a few: those stay on the
+// host stack, constructed only as they are evaluated.
+class ArgumentValues {
+public:
+    explicit ArgumentValues(std::size_t count) {
+        if (count > inline_capacity) {
+            heap_.reserve(count);
+            values_ = heap_.data();
+        }
+    }
+    ~ArgumentValues() {
+        if (values_ == inline_values()) std::destroy_n(values_, size_);
+    }
+    ArgumentValues(const ArgumentValues&) = delete;
+    ArgumentValues& operator=(const ArgumentValues&) = delete;
+
+    void push(Value value) {
+        if (values_ == inline_values())
+            std::construct_at(values_ + size_, std::move(value));
+        else
+            heap_.push_back(std::move(value));
+        ++size_;
+    }
+    std::span<Value> span() noexcept { return {values_, size_}; }
+
+private:
+    static constexpr std::size_t inline_capacity = 6;
+    Value* inline_values() noexcept { return reinterpret_cast<Value*>(storage_); }
+
+    alignas(Value) unsigned char storage_[inline_capacity * sizeof(Value)];
+    Value* values_ = inline_values();
+    std::size_t size_ = 0;
+    std::vector<Value> heap_;
+};
 
 Value call_user_function(Interpreter& interp, const Value& function, const Args& args) {
-    const FunctionBody& body = function.as_function();
-    const std::size_t count = args.size();
-    if (count <= inline_args) {
-        Value values[inline_args];
-        for (std::size_t i = 0; i < count; ++i) values[i] = interp.evaluate(*args[i]);
-        return interp.call_function(body, std::span<Value>(values, count));
-    }
-    std::vector<Value> values;
-    values.reserve(count);
-    for (const ExprPtr& arg : args) values.push_back(interp.evaluate(*arg));
-    return interp.call_function(body, std::span<Value>(values));
+    ArgumentValues values(args.size());
+    for (const ExprPtr& arg : args) values.push(interp.evaluate(*arg));
+    return interp.call_function(function.as_function(), values.span());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "interpreter/environment.h"
 
+#include <algorithm>
+
 namespace kovrel {
 
 const Value& Environment::null_value() noexcept {
@@ -7,18 +9,23 @@ const Value& Environment::null_value() noexcept {
     return null;
 }
 
-void Environment::set(Symbol name, Value value) {
+void Environment::grow_symbols(Symbol name) {
+    // Room for every symbol interned so far, so growth is rare even in a long session.
+    symbols_.resize(std::max(static_cast<std::size_t>(name) + 1, symbol_count()));
+    symbol_count_ = symbols_.size();
+}
+
+void Environment::set_slow(Symbol name, Value value) {
     SymbolState& state = state_for(name);
-    if (frames_.empty() || state.declared_global) {
+    if (frame_start_ == no_binding || state.declared_global) {
         state.global = std::move(value);
         return;
     }
-    // The current call already binds the name: replace that binding.
-    if (state.top != no_binding && state.top >= frames_.back()) {
+    if (state.top != no_binding && state.top >= frame_start_) {
         bindings_[state.top].value = std::move(value);
         return;
     }
-    // Otherwise a new local that hides whatever an outer call or the globals bind.
+    // A new local that hides whatever an outer call or the globals bind.
     bindings_.push_back(Binding{std::move(value), name, state.top});
     state.top = static_cast<std::uint32_t>(bindings_.size() - 1);
 }
@@ -26,7 +33,8 @@ void Environment::set(Symbol name, Value value) {
 void Environment::declare_global(Symbol name) { state_for(name).declared_global = true; }
 
 void Environment::pop_call() noexcept {
-    const std::uint32_t start = frames_.back();
+    const std::uint32_t start = frame_start_;
+    frame_start_ = frames_.back();
     frames_.pop_back();
     while (bindings_.size() > start) {
         Binding& binding = bindings_.back();
@@ -36,12 +44,12 @@ void Environment::pop_call() noexcept {
 }
 
 Value* Environment::update_slot(Symbol name) noexcept {
-    if (name >= symbols_.size()) return nullptr;
+    if (name >= symbol_count_) return nullptr;
     SymbolState& state = symbols_[name];
-    if (frames_.empty() || state.declared_global)
+    if (frame_start_ == no_binding || state.declared_global)
         // The write goes to the global, which is also what a read sees unless a call hides it.
         return state.top == no_binding ? &state.global : nullptr;
-    if (state.top != no_binding && state.top >= frames_.back()) return &bindings_[state.top].value;
+    if (state.top != no_binding && state.top >= frame_start_) return &bindings_[state.top].value;
     return nullptr;
 }
 

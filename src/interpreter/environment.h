@@ -29,18 +29,35 @@ public:
     // The bound value in place (Null when unbound). Valid only until the next binding
     // change: any set, push_call or pop_call may move it.
     [[nodiscard]] const Value& get(Symbol name) const noexcept {
-        if (name >= symbols_.size()) return null_value();
+        if (name >= symbol_count_) return null_value();
         const SymbolState& state = symbols_[name];
         return state.top == no_binding ? state.global : bindings_[state.top].value;
     }
-    void set(Symbol name, Value value);
+    void set(Symbol name, Value value) {
+        // The two common cases inline: a global, or a name the current call already binds.
+        if (name < symbol_count_) {
+            SymbolState& state = symbols_[name];
+            if (frame_start_ == no_binding || state.declared_global) {
+                state.global = std::move(value);
+                return;
+            }
+            if (state.top != no_binding && state.top >= frame_start_) {
+                bindings_[state.top].value = std::move(value);
+                return;
+            }
+        }
+        set_slow(name, std::move(value));
+    }
     void declare_global(Symbol name);
     [[nodiscard]] bool is_declared_global(Symbol name) const noexcept {
-        return name < symbols_.size() && symbols_[name].declared_global;
+        return name < symbol_count_ && symbols_[name].declared_global;
     }
-    void push_call() { frames_.push_back(static_cast<std::uint32_t>(bindings_.size())); }
+    void push_call() {
+        frames_.push_back(frame_start_);
+        frame_start_ = static_cast<std::uint32_t>(bindings_.size());
+    }
     void pop_call() noexcept;
-    std::size_t call_depth() const { return frames_.size(); }
+    std::size_t call_depth() const noexcept { return frames_.size(); }
 
     // The slot that a read of `name` returns and a set of `name` would overwrite, when
     // these are one and the same (else null). An in-place update empties it before changing
@@ -66,16 +83,22 @@ private:
     };
 
     static const Value& null_value() noexcept;
+    void set_slow(Symbol name, Value value);
     // Symbol ids are dense but the table of symbols grows while an interactive session
     // parses new entries, so the per-symbol table grows on demand.
     SymbolState& state_for(Symbol name) {
-        if (name >= symbols_.size()) symbols_.resize(static_cast<std::size_t>(name) + 1);
+        if (name >= symbol_count_) grow_symbols(name);
         return symbols_[name];
     }
+    void grow_symbols(Symbol name);
 
     std::vector<SymbolState> symbols_;
+    std::size_t symbol_count_ = 0;          // symbols_.size(), kept to spare a division
     std::vector<Binding> bindings_;
-    std::vector<std::uint32_t> frames_;     // start of each active call's run in bindings_
+    // Where the innermost call's run of bindings_ begins; no_binding at top level, so that
+    // "the top entry belongs to the current call" is false there without another test.
+    std::uint32_t frame_start_ = no_binding;
+    std::vector<std::uint32_t> frames_;     // the frame_start_ of each call below the innermost
 };
 
 }  // namespace kovrel

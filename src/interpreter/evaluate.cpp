@@ -5,46 +5,15 @@
 
 #include "interpreter/builtins.h"
 #include "interpreter/dict.h"
+#include "interpreter/fast_arithmetic.h"
 #include "interpreter/interpreter.h"
 #include "support/fatal.h"
 #include "support/memory_budget.h"
-#include "support/stack_guard.h"
 
 namespace kovrel {
 
-namespace {
-
-// A literal or a variable can be read without running any code, so the value can be used
-// where it lies instead of being copied out first. Returns null for every other node.
-const Value* operand_in_place(const Environment& env, const Expr& expr, Value& scratch) {
-    switch (expr.kind) {
-        case ExprKind::Variable: return &env.get(expr.as<VariableExpr>().name);
-        case ExprKind::IntegerLiteral:
-            scratch = Value::integer(expr.as<IntegerLiteralExpr>().value);
-            return &scratch;
-        case ExprKind::FloatLiteral:
-            scratch = Value::floating(expr.as<FloatLiteralExpr>().value);
-            return &scratch;
-        case ExprKind::StringLiteral: return &expr.as<StringLiteralExpr>().value;
-        case ExprKind::BooleanLiteral:
-            scratch = Value::boolean(expr.as<BooleanLiteralExpr>().value);
-            return &scratch;
-        case ExprKind::Binary:
-        case ExprKind::Unary:
-        case ExprKind::Call:
-        case ExprKind::ArrayLiteral:
-        case ExprKind::DictLiteral:
-        case ExprKind::Index:
-        case ExprKind::Range:
-            return nullptr;
-    }
-    return nullptr;
-}
-
-}  // namespace
-
 Value Interpreter::evaluate(const Expr& expr) {
-    check_stack_depth();
+    guard_stack();
     switch (expr.kind) {
         case ExprKind::IntegerLiteral: return Value::integer(expr.as<IntegerLiteralExpr>().value);
         case ExprKind::FloatLiteral: return Value::floating(expr.as<FloatLiteralExpr>().value);
@@ -67,15 +36,20 @@ Value Interpreter::evaluate(const Expr& expr) {
 }
 
 Value Interpreter::evaluate_binary(const BinaryExpr& expr) {
-    // Both operands plain reads: nothing can rebind a variable in between, so neither
-    // needs copying out (the common `i < n`, `x + 1`).
-    Value left_scratch, right_scratch;
-    if (const Value* left = operand_in_place(env, *expr.left, left_scratch))
-        if (const Value* right = operand_in_place(env, *expr.right, right_scratch))
-            return apply_binary(*left, expr.op, *right);
+    // A variable against a variable or an integer literal (`i < n`, `i + 1`): nothing can
+    // rebind a variable in between, so the operands are used where they lie, uncopied.
+    if (expr.left->kind == ExprKind::Variable) {
+        const Value& left = env.get(expr.left->as<VariableExpr>().name);
+        if (expr.right->kind == ExprKind::Variable)
+            return apply_binary_fast(left, expr.op, env.get(expr.right->as<VariableExpr>().name));
+        if (expr.right->kind == ExprKind::IntegerLiteral) {
+            const Value right = Value::integer(expr.right->as<IntegerLiteralExpr>().value);
+            return apply_binary_fast(left, expr.op, right);
+        }
+    }
     const Value left = evaluate(*expr.left);
     const Value right = evaluate(*expr.right);
-    return apply_binary(left, expr.op, right);
+    return apply_binary_fast(left, expr.op, right);
 }
 
 Value Interpreter::evaluate_array(const ArrayLiteralExpr& expr) {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "interpreter/builtins.h"
+#include "interpreter/fast_arithmetic.h"
 #include "interpreter/interpreter.h"
-#include "support/stack_guard.h"
 
 namespace kovrel {
 
@@ -20,7 +20,7 @@ void Interpreter::run_block(const StmtList& block) {
 }
 
 void Interpreter::execute(const Stmt& stmt) {
-    check_stack_depth();
+    guard_stack();
     switch (stmt.kind) {
         case StmtKind::Let: {
             const auto& let = stmt.as<LetStmt>();
@@ -106,7 +106,8 @@ void Interpreter::execute_assign(Symbol name, const Expr& value) {
         }
     } else if (value.kind == ExprKind::Binary) {
         const auto& binary = value.as<BinaryExpr>();
-        if (binary.op == TokenKind::Plus && is_variable(*binary.left, name)) {
+        // Reading the variable's kind first is unobservable: the left operand is a plain read.
+        if (binary.op == TokenKind::Plus && is_variable(*binary.left, name) && env.get(name).is(ValueKind::String)) {
             Value left = evaluate(*binary.left);
             const Value right = evaluate(*binary.right);
             if (left.is(ValueKind::String) && right.is(ValueKind::String)) {
@@ -115,7 +116,7 @@ void Interpreter::execute_assign(Symbol name, const Expr& value) {
                 left.string_mut().append(right.as_string());
                 set_variable(name, std::move(left));
             } else {
-                set_variable(name, apply_binary(left, TokenKind::Plus, right));
+                set_variable(name, apply_binary_fast(left, TokenKind::Plus, right));
             }
             return;
         }
@@ -135,7 +136,7 @@ void Interpreter::execute_compound_assign(const CompoundAssignStmt& stmt) {
         set_variable(stmt.name, std::move(current));
         return;
     }
-    set_variable(stmt.name, apply_binary(current, op, right));
+    set_variable(stmt.name, apply_binary_fast(current, op, right));
 }
 
 void Interpreter::execute_while(const WhileStmt& stmt) {

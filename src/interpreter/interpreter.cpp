@@ -8,7 +8,10 @@
 
 namespace kovrel {
 
-Interpreter::Interpreter() = default;
+Interpreter::Interpreter() {
+    check_stack_depth();  // sets this thread's limit if nothing has yet
+    stack_floor_ = detail::stack_floor;
+}
 
 Interpreter::~Interpreter() {
     env.clear();          // globals, then the call scopes a fatal error may have left
@@ -42,8 +45,9 @@ private:
 }  // namespace
 
 Value Interpreter::call_function(const FunctionBody& function, std::span<Value> args) {
-    check_stack_depth();
+    guard_stack();
     tick();
+    if (env.call_depth() >= max_call_depth) throw FatalError("maximum recursion depth exceeded");
     Value result;
     {
         CallScope scope(env);

@@ -15,8 +15,13 @@
 #include "interpreter/value.h"
 #include "parser/ast.h"
 #include "support/interrupt.h"
+#include "support/stack_guard.h"
 
 namespace kovrel {
+
+// Nested user-function calls allowed at once. Far below what the interpreter's stack holds,
+// so that a runaway recursion is stopped (and unwound) in about a second.
+inline constexpr std::size_t max_call_depth = 250000;
 
 class Interpreter {
 public:
@@ -63,6 +68,12 @@ public:
 
 private:
     [[noreturn]] void on_tick_limit();
+    // check_stack_depth() with the thread's limit read once: evaluation and execution
+    // check at every level. An Interpreter is used on the thread that made it.
+    void guard_stack() const {
+        if (static_cast<const char*>(__builtin_frame_address(0)) < stack_floor_) detail::throw_stack_exhausted();
+    }
+    const char* stack_floor_;
 
     void execute_assign(Symbol name, const Expr& value);
     void execute_compound_assign(const CompoundAssignStmt& stmt);
