@@ -1,0 +1,131 @@
+// What scripts cannot show directly: the number conversions at their limits, which
+// initialisers count as visible effects, and the interpreter's state after a run is
+// abandoned by a fatal error.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "interpreter/builtins.h"
+#include "interpreter/interpreter.h"
+#include "lexer/lexer.h"
+#include "parser/parser.h"
+#include "support/fatal.h"
+#include "support/interrupt.h"
+
+namespace kovrel {
+namespace {
+
+constexpr std::int64_t int_max = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t int_min = std::numeric_limits<std::int64_t>::min();
+
+TEST(ToIntArg, TruncatesSaturatesAndRejectsNonNumbers) {
+    struct Case {
+        Value input;
+        std::optional<std::int64_t> expected;
+    };
+    const double two_to_63 = 9223372036854775808.0;
+    const std::vector<Case> cases = {
+        {Value::integer(int_min), int_min},
+        {Value::floating(2.9), 2},
+        {Value::floating(-2.9), -2},
+        {Value::floating(-0.0), 0},
+        {Value::floating(std::nan("")), 0},
+        {Value::floating(two_to_63), int_max},
+        {Value::floating(-two_to_63), int_min},  // exactly representable: no saturation needed
+        {Value::floating(std::nextafter(two_to_63, 0.0)), 9223372036854774784},
+        {Value::floating(1e300), int_max},
+        {Value::floating(-HUGE_VAL), int_min},
+        {Value::boolean(true), std::nullopt},
+        {Value::string("1"), std::nullopt},
+        {Value::null(), std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(to_int_arg(c.input), c.expected) << display_string(c.input);
+}
+
+TEST(ToFloatArg, WidensIntegersAndRejectsNonNumbers) {
+    EXPECT_EQ(to_float_arg(Value::integer(int_max)), 9223372036854775808.0);
+    EXPECT_EQ(to_float_arg(Value::floating(-1.5)), -1.5);
+    EXPECT_EQ(to_float_arg(Value::boolean(false)), std::nullopt);
+    EXPECT_EQ(to_float_arg(Value::array()), std::nullopt);
+}
+
+// The initialiser of `let x = <source>`.
+bool initialiser_has_effect(const std::string& source) {
+    const StmtList program = parse_program(tokenize("let x = " + source));
+    return may_have_visible_effect(*program.at(0)->as<LetStmt>().value);
+}
+
+TEST(VisibleEffects, ClassifiesInitialisers) {
+    struct Case {
+        const char* source;
+        bool effect;
+    };
+    const std::vector<Case> cases = {
+        {"1 + 2 * n", false},
+        {"[1, {a: \"s\"}, 0..3, n[2], -m]", false},
+        {"len(upper(\"a\")) + pow(2, 3)", false},
+        {"rect(1, 2, 3, 4)", false},
+        {"10 / 2 + 7 % -3", false},   // divisor a non-zero literal
+        {"1.0 / 0.0", false},         // a float literal is never the integer 0
+        {"10 / 0", true},
+        {"10 % n", true},
+        {"10 / (2 - 2)", true},
+        {"f()", true},                // a user function can do anything
+        {"len([g(1)])", true},
+        {"print(1)", true},
+        {"input(\"?\")", true},
+        {"random()", true},
+        {"random_range(1, 5)", true},
+        {"window_width()", true},
+        {"{a: {b: fill(r, c)}}", true},
+        {"n[is_open()]", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(initialiser_has_effect(c.source), c.effect) << c.source;
+}
+
+// Runs `source` statement by statement on `interp`, as the interactive loop does.
+void run_entry(Interpreter& interp, const std::string& source) {
+    const StmtList program = parse_program(tokenize(source));
+    for (const StmtPtr& stmt : program) interp.execute(*stmt);
+}
+
+std::string fatal_message(Interpreter& interp, const std::string& source) {
+    try {
+        run_entry(interp, source);
+    } catch (const FatalError& error) {
+        return error.what();
+    }
+    return "";
+}
+
+TEST(AbandonedRun, LeavesTheInterpreterAtTopLevel) {
+    Interpreter interp;
+    interp.step_budget = 1000;
+    run_entry(interp, "x = 1 def spin(x) { while true { } }");
+    EXPECT_EQ(fatal_message(interp, "spin(2)"), "step budget exhausted");
+    // The call's scope is gone: the global shows through again.
+    EXPECT_EQ(interp.env.call_depth(), 0u);
+    EXPECT_EQ(interp.lookup_variable(intern("x")).as_integer(), 1);
+}
+
+TEST(AbandonedRun, InterruptStopsALoopAndIsConsumed) {
+    Interpreter interp;
+    interrupt_requested.store(true);
+    EXPECT_EQ(fatal_message(interp, "def f() { while true { } } f()"), "interrupted");
+    EXPECT_FALSE(interrupt_requested.load());
+    EXPECT_EQ(interp.env.call_depth(), 0u);
+}
+
+TEST(AbandonedRun, RunawayRecursionStopsWithAMessage) {
+    Interpreter interp;
+    EXPECT_EQ(fatal_message(interp, "def f(n) { return f(n + 1) } f(0)"), "maximum recursion depth exceeded");
+    EXPECT_EQ(interp.env.call_depth(), 0u);
+}
+
+}  // namespace
+}  // namespace kovrel
