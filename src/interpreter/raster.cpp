@@ -1,6 +1,7 @@
 #include "interpreter/raster.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <utility>
 
 #include "support/interrupt.h"
@@ -17,7 +18,6 @@ constexpr std::int32_t wrap_sub(std::int32_t a, std::int32_t b) noexcept {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
 }
 constexpr std::int32_t wrap_twice(std::int32_t a) noexcept { return wrap_add(a, a); }
-constexpr std::int32_t wrap_abs(std::int32_t a) noexcept { return a < 0 ? wrap_sub(0, a) : a; }
 
 // Huge shapes take billions of steps; let Ctrl-C in the interactive loop cut them short.
 // The interpreter notices the same flag right after the drawing call returns.
@@ -60,26 +60,28 @@ void span(PixelSink& sink, std::int32_t x1, std::int32_t y1, std::int32_t x2, st
               clamp_coordinate(y2));
 }
 
-// Bresenham, both ends included, point by point.
+// Bresenham, both ends included, point by point. Steps are counted in 64 bits: for every
+// line whose ends lie less than 2^31 apart this is the 32-bit walk pixel for pixel, and
+// longer lines still end (wrapped 32-bit steps would circle forever).
 void plot_line(PixelSink& sink, std::int32_t xs, std::int32_t ys, std::int32_t xe, std::int32_t ye) {
-    const std::int32_t dx = wrap_abs(wrap_sub(xe, xs));
-    const std::int32_t dy = wrap_abs(wrap_sub(ye, ys));
-    const std::int32_t sx = xe > xs ? 1 : -1;
-    const std::int32_t sy = ye > ys ? 1 : -1;
-    std::int32_t err = wrap_sub(dx, dy);
-    std::int32_t x = xs, y = ys;
+    const std::int64_t dx = std::abs(std::int64_t{xe} - xs);
+    const std::int64_t dy = std::abs(std::int64_t{ye} - ys);
+    const std::int64_t sx = xe > xs ? 1 : -1;
+    const std::int64_t sy = ye > ys ? 1 : -1;
+    std::int64_t err = dx - dy;
+    std::int64_t x = xs, y = ys;
     InterruptPoll poll;
     for (;;) {
-        plot(sink, x, y);
+        sink.point(clamp_coordinate(x), clamp_coordinate(y));
         if (y == ye && x == xe) return;
-        const std::int32_t e2 = wrap_twice(err);
-        if (e2 > wrap_sub(0, dy)) {
-            err = wrap_sub(err, dy);
-            x = wrap_add(x, sx);
+        const std::int64_t e2 = 2 * err;
+        if (e2 > -dy) {
+            err -= dy;
+            x += sx;
         }
         if (e2 < dx) {
-            err = wrap_add(err, dx);
-            y = wrap_add(y, sy);
+            err += dx;
+            y += sy;
         }
         if (poll.requested()) return;
     }

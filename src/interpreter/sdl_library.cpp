@@ -37,11 +37,14 @@ bool bind_all(void* h, SdlLibrary& t, std::string& e) {
            bind(h, "SDL_RenderDrawRect", t.RenderDrawRect, e) &&
            bind(h, "SDL_RenderFillRect", t.RenderFillRect, e) &&
            bind(h, "SDL_RenderPresent", t.RenderPresent, e) &&
-           bind(h, "SDL_RenderReadPixels", t.RenderReadPixels, e) &&
            bind(h, "SDL_DestroyRenderer", t.DestroyRenderer, e) &&
-           bind(h, "SDL_PollEvent", t.PollEvent, e) && bind(h, "SDL_PushEvent", t.PushEvent, e) &&
+           bind(h, "SDL_PollEvent", t.PollEvent, e) &&
            bind(h, "SDL_CreateRGBSurfaceFrom", t.CreateRGBSurfaceFrom, e) &&
-           bind(h, "SDL_FreeSurface", t.FreeSurface, e);
+           bind(h, "SDL_FreeSurface", t.FreeSurface, e) &&
+           bind(h, "SDL_RenderReadPixels", t.RenderReadPixels, e) &&
+           bind(h, "SDL_GetRenderDrawColor", t.GetRenderDrawColor, e) &&
+           bind(h, "SDL_GetWindowTitle", t.GetWindowTitle, e) &&
+           bind(h, "SDL_PushEvent", t.PushEvent, e);
 }
 
 }  // namespace

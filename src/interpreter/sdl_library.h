@@ -28,12 +28,15 @@ struct SdlLibrary {
     decltype(&::SDL_RenderDrawRect) RenderDrawRect;
     decltype(&::SDL_RenderFillRect) RenderFillRect;
     decltype(&::SDL_RenderPresent) RenderPresent;
-    decltype(&::SDL_RenderReadPixels) RenderReadPixels;
     decltype(&::SDL_DestroyRenderer) DestroyRenderer;
     decltype(&::SDL_PollEvent) PollEvent;
-    decltype(&::SDL_PushEvent) PushEvent;
     decltype(&::SDL_CreateRGBSurfaceFrom) CreateRGBSurfaceFrom;
     decltype(&::SDL_FreeSurface) FreeSurface;
+    // Read-back and event injection for the graphics tests and the screenshot tool.
+    decltype(&::SDL_RenderReadPixels) RenderReadPixels;
+    decltype(&::SDL_GetRenderDrawColor) GetRenderDrawColor;
+    decltype(&::SDL_GetWindowTitle) GetWindowTitle;
+    decltype(&::SDL_PushEvent) PushEvent;
 };
 
 // The process-wide table, loaded on first use and kept until exit. On failure returns null

@@ -1,0 +1,63 @@
+#pragma once
+// A real SDL2 window under a headless video driver, with the frame read back as pixels.
+// Tests using it are skipped where SDL2 cannot be loaded at all.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "interpreter/interpreter.h"
+#include "interpreter/sdl_library.h"
+#include "script_harness.h"
+
+namespace kovrel::testing {
+
+using Pixel = std::pair<int, int>;  // x, y
+
+class HeadlessWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        if (load_sdl_library(error) == nullptr) GTEST_SKIP() << "SDL2 not available: " << error;
+    }
+
+    void run(std::string_view source) { run_script(interp, source); }
+    Value eval(std::string_view expression) { return eval_script(interp, expression); }
+
+    // The frame as 0xAARRGGBB, row by row.
+    std::vector<std::uint32_t> frame() {
+        const Canvas& canvas = interp.canvas;
+        int w = 0, h = 0;
+        canvas.sdl().GetWindowSize(canvas.window_renderer->window(), &w, &h);
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h);
+        const int status = canvas.sdl().RenderReadPixels(canvas.window_renderer->renderer(),
+                                                         nullptr, SDL_PIXELFORMAT_ARGB8888,
+                                                         pixels.data(), w * 4);
+        EXPECT_EQ(status, 0) << canvas.sdl().GetError();
+        width_ = w;
+        return pixels;
+    }
+
+    // Every pixel that is not black, with its colour.
+    std::set<std::pair<Pixel, std::uint32_t>> lit_pixels() {
+        std::set<std::pair<Pixel, std::uint32_t>> lit;
+        const auto pixels = frame();
+        for (std::size_t i = 0; i < pixels.size(); ++i) {
+            if ((pixels[i] & 0xFFFFFF) != 0) {
+                lit.insert({{static_cast<int>(i % width_), static_cast<int>(i / width_)},
+                            pixels[i] & 0xFFFFFF});
+            }
+        }
+        return lit;
+    }
+
+    Interpreter interp;
+
+private:
+    int width_ = 0;
+};
+
+}  // namespace kovrel::testing
