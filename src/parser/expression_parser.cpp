@@ -244,14 +244,14 @@ ExprPtr parse_expression(ParseContext& context) {
 // Commas are optional; an empty place between two commas is the missing operand 0.
 std::vector<ExprPtr> parse_expression_list(ParseContext& context) {
     TokenCursor& cursor = context.cursor;
-    std::vector<ExprPtr> items;
+    const std::size_t base = context.expr_stack.size();
     while (!ends_list(cursor.peek_kind())) {
         const std::size_t start = cursor.position();
         ExprPtr item = parse_expression(context);
         cursor.expect(TokenKind::Comma);
-        if (!cursor.skip_if_stuck(start)) items.push_back(std::move(item));
+        if (!cursor.skip_if_stuck(start)) context.expr_stack.push_back(std::move(item));
     }
-    return items;
+    return take_list(context.expr_stack, base);
 }
 
 }  // namespace kovrel

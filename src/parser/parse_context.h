@@ -21,6 +21,13 @@ struct ParseContext {
     // name and parse, so `p.x` written a thousand times shares one string.
     const Value& name_string(Symbol name);
 
+    // Lists (arguments, elements, blocks) are gathered on these shared stacks and then
+    // moved into a vector of exactly their size: one allocation per list instead of one
+    // per doubling, and no spare capacity left in the tree. A list in progress owns the
+    // entries above the size the stack had when it began; nested lists stack on top.
+    std::vector<ExprPtr> expr_stack;
+    std::vector<StmtPtr> stmt_stack;
+
 private:
     std::vector<Value> name_strings_;  // indexed by Symbol; Null until first used
 };
@@ -54,7 +61,16 @@ private:
     std::size_t links_ = 0;
 };
 
-// expression.cpp
+// Moves the entries above `base` off the stack into a vector of exactly their number.
+template <class T> std::vector<T> take_list(std::vector<T>& stack, std::size_t base) {
+    std::vector<T> list;
+    list.reserve(stack.size() - base);
+    for (std::size_t i = base; i < stack.size(); ++i) list.push_back(std::move(stack[i]));
+    stack.resize(base);
+    return list;
+}
+
+// expression_parser.cpp
 ExprPtr parse_expression(ParseContext& context);
 std::vector<ExprPtr> parse_expression_list(ParseContext& context);
 

@@ -238,10 +238,10 @@ StmtPtr parse_statement(ParseContext& context) {
 StmtList parse_block(ParseContext& context) {
     NestingGuard guard(context);
     TokenCursor& cursor = context.cursor;
-    StmtList body;
+    const std::size_t base = context.stmt_stack.size();
     while (!cursor.at(Kind::RBrace) && !cursor.at(Kind::Eof))
-        if (StmtPtr s = parse_statement(context)) body.push_back(std::move(s));
-    return body;
+        if (StmtPtr s = parse_statement(context)) context.stmt_stack.push_back(std::move(s));
+    return take_list(context.stmt_stack, base);
 }
 
 // parameters := { NAME [","] }      stops at the first token that is not a NAME
