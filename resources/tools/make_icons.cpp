@@ -1,0 +1,25 @@
+// Renders the application icon at every installed size into <dir>/kovrel-<size>.png, with
+// the same code that draws the window icon.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "interpreter/app_icon.h"
+#include "png_writer.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT_DIR\n", argv[0]);
+        return 2;
+    }
+    for (int size : {16, 32, 48, 64, 128, 256}) {
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(size) * size);
+        kovrel::render_app_icon(size, pixels.data());
+        const std::string path = std::string(argv[1]) + "/kovrel-" + std::to_string(size) + ".png";
+        if (!kovrel::tools::write_png(path, size, size, pixels.data())) {
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
