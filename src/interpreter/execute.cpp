@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "interpreter/builtins.h"
+#include "interpreter/builtins_strings.h"
 #include "interpreter/fast_arithmetic.h"
 #include "interpreter/interpreter.h"
 
@@ -84,8 +85,8 @@ TokenKind operator_of_compound(TokenKind compound) {
 
 }  // namespace
 
-// `name = value`. Two shapes are updated in place when the variable alone holds the payload:
-// `name = push(name, e)` and `name = name + e`. Everything is evaluated in the usual order
+// `name = value`. Three shapes are updated in place when the variable alone holds the payload:
+// `name = push(name, e)`, `name = concat(name, ...)` and `name = name + e`. Everything is evaluated in the usual order
 // first; only then is the variable's own reference dropped (it is about to be overwritten
 // anyway), so the append finds the payload unshared and does not copy it.
 void Interpreter::execute_assign(Symbol name, const Expr& value) {
@@ -102,6 +103,15 @@ void Interpreter::execute_assign(Symbol name, const Expr& value) {
                 *slot = Value();
             array.array_mut().push_back(std::move(element));
             set_variable(name, std::move(array));
+            return;
+        }
+        if (call.builtin == BuiltinId::Concat && !call.args.empty() && is_variable(*call.args[0], name)) {
+            std::vector<Value> values;
+            values.reserve(call.args.size());
+            for (const ExprPtr& arg : call.args) values.push_back(evaluate(*arg));
+            if (Value* slot = env.update_slot(name); slot != nullptr && slot->shares_payload_with(values[0]))
+                *slot = Value();
+            set_variable(name, concat_values(std::move(values)));
             return;
         }
     } else if (value.kind == ExprKind::Binary) {
