@@ -90,6 +90,10 @@ struct LineReader::Editor {
         int have = 0;
         int need = 1;
         for (;;) {
+            if (!wait_for_stdin()) {
+                editor.interrupted = true;
+                return -1;
+            }
             unsigned char byte = 0;
             ssize_t got = ::read(STDIN_FILENO, &byte, 1);
             if (got == 0) return 0;

@@ -1,5 +1,8 @@
 #include "repl/stdin_lines.h"
 
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,6 +38,7 @@ Fill refill(StdinBuffer& buffer) {
     buffer.begin = buffer.end = 0;
     if (buffer.at_end) return Fill::End;
     for (;;) {
+        if (!wait_for_stdin()) return Fill::Interrupted;
         ssize_t got = ::read(STDIN_FILENO, buffer.bytes, StdinBuffer::chunk);
         if (got > 0) {
             buffer.end = static_cast<std::size_t>(got);
@@ -89,6 +93,30 @@ LineStatus read_line_into(StdinBuffer& buffer, std::string& line) {
 }
 
 }  // namespace
+
+bool wait_for_stdin() {
+    // SIGINT stays blocked on this thread except inside ppoll, which unblocks it atomically:
+    // an interrupt that arrives just after the flag was tested still ends the wait instead
+    // of being left pending behind a blocking read.
+    sigset_t interrupt_only;
+    sigset_t previous;
+    sigemptyset(&interrupt_only);
+    sigaddset(&interrupt_only, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &interrupt_only, &previous);
+    bool readable = true;
+    for (;;) {
+        if (interrupt_requested.load()) {
+            readable = false;
+            break;
+        }
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        int ready = ppoll(&input, 1, nullptr, &previous);
+        // Data, end of input, a hang-up or a bad descriptor: the read that follows tells which.
+        if (ready > 0 || (ready < 0 && errno != EINTR)) break;
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return readable;
+}
 
 LineStatus read_stdin_line(std::string& line) {
     line.clear();

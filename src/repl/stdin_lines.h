@@ -20,4 +20,8 @@ enum class LineStatus {
 // reported as FatalError("out of memory").
 LineStatus read_stdin_line(std::string& line);
 
+// Blocks until standard input can be read without waiting (data, end of input or an error)
+// and returns true, or returns false as soon as interrupt_requested is set.
+bool wait_for_stdin();
+
 }  // namespace kovrel
