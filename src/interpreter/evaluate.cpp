@@ -12,7 +12,7 @@
 
 namespace kovrel {
 
-Value Interpreter::evaluate(const Expr& expr) {
+Value Interpreter::evaluate_node(const Expr& expr) {
     guard_stack();
     switch (expr.kind) {
         case ExprKind::IntegerLiteral: return Value::integer(expr.as<IntegerLiteralExpr>().value);

@@ -32,7 +32,12 @@ public:
     Interpreter(const Interpreter&) = delete;
     Interpreter& operator=(const Interpreter&) = delete;
 
-    [[nodiscard]] Value evaluate(const Expr& expr);
+    [[nodiscard]] Value evaluate(const Expr& expr) {
+        // The commonest leaves inline; they cannot recurse, so they need no stack check.
+        if (expr.kind == ExprKind::Variable) return env.lookup(expr.as<VariableExpr>().name);
+        if (expr.kind == ExprKind::IntegerLiteral) return Value::integer(expr.as<IntegerLiteralExpr>().value);
+        return evaluate_node(expr);
+    }
     void execute(const Stmt& stmt);
     void run_block(const StmtList& block);
     // Calls a Function value with evaluated arguments (surplus ones ignored, missing ones
@@ -75,6 +80,7 @@ private:
     }
     const char* stack_floor_;
 
+    Value evaluate_node(const Expr& expr);
     void execute_assign(Symbol name, const Expr& value);
     void execute_compound_assign(const CompoundAssignStmt& stmt);
     void execute_while(const WhileStmt& stmt);
