@@ -233,7 +233,10 @@ def machine_description() -> str:
 def write_results(path: Path, table: str, args, tools: dict, languages) -> None:
     what = {"wall": "wall-clock time", "cpu": "CPU time (user + system)"}[args.measure]
     load = os.getloadavg()[0]
-    versions = [f"- kovrel: `{version_of([tools['kovrel'], '--version'])}` ({tools['kovrel']})"
+    kovrel_path = os.path.relpath(tools["kovrel"], REPO_DIR)
+    commit = version_of(["git", "-C", str(REPO_DIR), "rev-parse", "--short", "HEAD"])
+    versions = [f"- kovrel: `{version_of([tools['kovrel'], '--version'])}` ({kovrel_path}, "
+                f"commit {commit})"
                 if "kovrel" in languages else "- kovrel: not run",
                 f"- python: `{version_of([tools['python'], '--version'])}` ({tools['python']})",
                 f"- lua: `{version_of([tools['lua'], '-v'])}` ({tools['lua']})"]
@@ -246,7 +249,8 @@ seconds; peak MiB is the largest resident set size of the process over the round
 rusage). Standard output goes to /dev/null. Ratios below 1 mean kovrel is faster. The
 geometric means leave out `startup`, which measures process start only.
 
-Machine: {machine_description()}; load average {load:.1f} when the run ended.
+Machine: {machine_description()}; load average {load:.1f} when the run ended{
+    " (CPU time is the steadier figure on a shared machine)" if args.measure == "cpu" else ""}.
 {chr(10).join(versions)}
 
 Sources are in `bench/programs/` (one `.kv`, `.py` and `.lua` per program, printing the same
