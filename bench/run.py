@@ -236,7 +236,7 @@ def write_results(path: Path, table: str, args, tools: dict, languages) -> None:
     kovrel_path = os.path.relpath(tools["kovrel"], REPO_DIR)
     commit = version_of(["git", "-C", str(REPO_DIR), "rev-parse", "--short", "HEAD"])
     versions = [f"- kovrel: `{version_of([tools['kovrel'], '--version'])}` ({kovrel_path}, "
-                f"commit {commit})"
+                f"work tree at commit {commit})"
                 if "kovrel" in languages else "- kovrel: not run",
                 f"- python: `{version_of([tools['python'], '--version'])}` ({tools['python']})",
                 f"- lua: `{version_of([tools['lua'], '-v'])}` ({tools['lua']})"]
