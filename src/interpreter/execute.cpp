@@ -83,6 +83,22 @@ TokenKind operator_of_compound(TokenKind compound) {
     return TokenKind::Eof;
 }
 
+// Drops a variable's reference to the payload that `value` also holds, so that an update in
+// place finds it unshared, and runs the update. Should the update run out of memory, the
+// value goes back into the variable: an abandoned interactive entry leaves the variable as
+// it was. (std::string::append and std::vector::push_back change nothing when they throw.)
+template <class Update>
+void update_unshared(Value* slot, Value& value, Update&& update) {
+    const bool taken = slot != nullptr && slot->shares_payload_with(value);
+    if (taken) *slot = Value();
+    try {
+        update();
+    } catch (...) {
+        if (taken) *slot = std::move(value);
+        throw;
+    }
+}
+
 }  // namespace
 
 // `name = value`. Three shapes are updated in place when the variable alone holds the payload:
@@ -99,9 +115,8 @@ void Interpreter::execute_assign(Symbol name, const Expr& value) {
                 return;
             }
             Value element = evaluate(*call.args[1]);
-            if (Value* slot = env.update_slot(name); slot != nullptr && slot->shares_payload_with(array))
-                *slot = Value();
-            array.array_mut().push_back(std::move(element));
+            update_unshared(env.update_slot(name), array,
+                            [&] { array.array_mut().push_back(std::move(element)); });
             set_variable(name, std::move(array));
             return;
         }
@@ -109,9 +124,22 @@ void Interpreter::execute_assign(Symbol name, const Expr& value) {
             std::vector<Value> values;
             values.reserve(call.args.size());
             for (const ExprPtr& arg : call.args) values.push_back(evaluate(*arg));
-            if (Value* slot = env.update_slot(name); slot != nullptr && slot->shares_payload_with(values[0]))
-                *slot = Value();
-            set_variable(name, concat_values(std::move(values)));
+            if (!values[0].is(ValueKind::String)) {
+                set_variable(name, concat_values(std::move(values)));
+                return;
+            }
+            Value text = std::move(values[0]);
+            update_unshared(env.update_slot(name), text, [&] {
+                std::string& out = text.string_mut();
+                const std::size_t original_size = out.size();
+                try {
+                    for (std::size_t i = 1; i < values.size(); ++i) append_display_string(out, values[i]);
+                } catch (...) {
+                    out.resize(original_size);  // the variable gets its old text back
+                    throw;
+                }
+            });
+            set_variable(name, std::move(text));
             return;
         }
     } else if (value.kind == ExprKind::Binary) {
@@ -121,9 +149,8 @@ void Interpreter::execute_assign(Symbol name, const Expr& value) {
             Value left = evaluate(*binary.left);
             const Value right = evaluate(*binary.right);
             if (left.is(ValueKind::String) && right.is(ValueKind::String)) {
-                if (Value* slot = env.update_slot(name); slot != nullptr && slot->shares_payload_with(left))
-                    *slot = Value();
-                left.string_mut().append(right.as_string());
+                update_unshared(env.update_slot(name), left,
+                                [&] { left.string_mut().append(right.as_string()); });
                 set_variable(name, std::move(left));
             } else {
                 set_variable(name, apply_binary_fast(left, TokenKind::Plus, right));
@@ -140,9 +167,8 @@ void Interpreter::execute_compound_assign(const CompoundAssignStmt& stmt) {
     const TokenKind op = operator_of_compound(stmt.op);
     // `s += t` on strings appends in place, as `s = s + t` does.
     if (op == TokenKind::Plus && current.is(ValueKind::String) && right.is(ValueKind::String)) {
-        if (Value* slot = env.update_slot(stmt.name); slot != nullptr && slot->shares_payload_with(current))
-            *slot = Value();
-        current.string_mut().append(right.as_string());
+        update_unshared(env.update_slot(stmt.name), current,
+                        [&] { current.string_mut().append(right.as_string()); });
         set_variable(stmt.name, std::move(current));
         return;
     }

@@ -1,0 +1,186 @@
+#!/usr/bin/env python3
+"""Resource limits through the real executable: deep nesting, deep recursion, memory.
+
+Usage: limits.py KOVREL CASE [--sanitized]
+
+Every limit ends a script with exactly one line "Error: ..." on standard error and exit
+status 1, and abandons only the current entry of the interactive loop. The scripts are
+generated (a 10,000-level expression is too big to keep as a file). Memory cases run under an
+address-space limit, so that allocation fails after a few hundred megabytes instead of after
+the machine's memory; AddressSanitizer cannot run under such a limit, so with --sanitized
+they are skipped (exit status 77, which ctest reports as skipped).
+"""
+
+import os
+import resource
+import subprocess
+import sys
+import tempfile
+
+TIMEOUT = 300
+SKIPPED = 77
+# Room for the interpreter's 1 GiB stack reservation, the libraries, and a few hundred
+# megabytes of heap.
+ADDRESS_SPACE_LIMIT = 1600 * 1024 * 1024
+BANNER = "Welcome to Kovrel Interactive REPL!\nType 'exit' to quit.\n\n"
+
+NESTING_OK = 10_000
+NESTING_TOO_DEEP = 200_000
+RECURSION_OK = 100_000
+
+NESTING_ERROR = "Error: maximum nesting depth exceeded\n"
+RECURSION_ERROR = "Error: maximum recursion depth exceeded\n"
+MEMORY_ERROR = "Error: out of memory\n"
+
+
+class Failure(Exception):
+    pass
+
+
+def nested(depth):
+    """Scripts nesting `depth` levels in each construct the parser recurses on, each printing
+    a value that shows the whole tree was built and evaluated."""
+    d = depth
+    return {
+        "parentheses": ("x = " + "(" * d + "7" + ")" * d + "\nprint(x)\n", "7\n"),
+        "brackets": ("x = " + "[" * d + "]" * d + "\nprint(len(x))\n", "1\n"),
+        "minus signs": ("print(" + "-" * d + "7)\n", "7\n" if d % 2 == 0 else "-7\n"),
+        "not": ("print(" + "not " * d + "true)\n", "true\n" if d % 2 == 0 else "false\n"),
+        "if blocks": ("if true { " * d + "print(1) " + "}" * d + "\n", "1\n"),
+        "while bodies": ("n = 0\n" + "while n < 1 { " * d + "n = 1 " + "}" * d + "\nprint(n)\n", "1\n"),
+        "else-if chain": ("a = " + str(d - 1) + "\nif a == 0 { print(0) }"
+                          + "".join(f" else if a == {i} {{ print({i}) }}" for i in range(1, d))
+                          + "\n", f"{d - 1}\n"),
+        "call arguments": ("def f(x) { return x }\nprint(" + "f(" * d + "3" + ")" * d + ")\n", "3\n"),
+        "dictionaries": ("x = " + "{a: " * d + "5" + "}" * d + "\nprint(typeof(x))\n", "dict\n"),
+        "index chain": ("a = [1]\nprint(len(a" + "[0]" * d + "))\n", "null\n"),
+        "operator chain": ("print(0" + " + 1" * d + ")\n", f"{d}\n"),
+    }
+
+
+def run(kovrel, script, stdin="", limit_memory=False):
+    with tempfile.TemporaryDirectory() as work:
+        path = os.path.join(work, "case.kv")
+        with open(path, "w") as f:
+            f.write(script)
+        return execute([kovrel, path], stdin, limit_memory)
+
+
+def execute(command, stdin, limit_memory):
+    def limit():
+        resource.setrlimit(resource.RLIMIT_AS, (ADDRESS_SPACE_LIMIT, ADDRESS_SPACE_LIMIT))
+    try:
+        result = subprocess.run(command, input=stdin.encode(), capture_output=True, env={},
+                                timeout=TIMEOUT, preexec_fn=limit if limit_memory else None)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"no end within {TIMEOUT}s")
+    return result.stdout.decode(errors="replace"), result.stderr.decode(errors="replace"), result.returncode
+
+
+def expect(what, got, wanted):
+    if got != wanted:
+        shown = lambda t: repr(t if len(t) < 300 else t[:150] + " ... " + t[-150:])
+        raise Failure(f"{what}: got {shown(got)}, wanted {shown(wanted)}")
+
+
+def expect_run(label, result, out, err, status):
+    got_out, got_err, got_status = result
+    expect(f"{label}: standard error", got_err, err)
+    expect(f"{label}: standard output", got_out, out)
+    expect(f"{label}: exit status", got_status, status)
+
+
+def nesting_within_limit(kovrel, sanitized):
+    for label, (script, out) in nested(NESTING_OK).items():
+        expect_run(label, run(kovrel, script), out, "", 0)
+
+
+def nesting_beyond_limit(kovrel, sanitized):
+    for label, (script, _) in nested(NESTING_TOO_DEEP).items():
+        if label in ("else-if chain", "operator chain"):
+            continue  # these nest only as deep as the script is long; not a depth test
+        expect_run(label, run(kovrel, "print(1)\n" + script), "", NESTING_ERROR, 1)
+
+
+RECURSION_SCRIPTS = {
+    "return chain": "def f(n) { return f(n + 1) }\n",
+    "argument of a call": "def f(n) { return g(f(n + 1)) }\ndef g(x) { return x }\n",
+    "argument of a built-in": "def f(n) { return len([f(n + 1)]) }\n",
+    "statement in a loop": "def f(n) { while true { f(n + 1) } }\n",
+    "mutual": "def f(n) { return g(n) }\ndef g(n) { return f(n + 1) }\n",
+    "operand": "def f(n) { return 1 + f(n + 1) }\n",
+}
+
+
+def recursion_within_limit(kovrel, sanitized):
+    script = ("def down(n) {\n  if n == 0 { return 0 }\n  return down(n - 1) + 1\n}\n"
+              f"print(down({RECURSION_OK}))\n")
+    expect_run("plain", run(kovrel, script), f"{RECURSION_OK}\n", "", 0)
+
+
+def recursion_runaway(kovrel, sanitized):
+    for label, definitions in RECURSION_SCRIPTS.items():
+        script = definitions + 'print("before")\nf(0)\nprint("after")\n'
+        expect_run(label, run(kovrel, script), "before\n", RECURSION_ERROR, 1)
+
+
+MEMORY_SCRIPTS = {
+    "huge range": "r = 0..1000000000000\nprint(len(r))\n",
+    "string doubling": 's = "ab"\nwhile true { s = s + s }\n',
+    "push loop": "a = []\nwhile true { a = push(a, [1, 2, 3]) }\n",
+    "growing dictionary": 'd = {}\ni = 0\nwhile true { d = {k: concat("key", i), v: d, w: i}\n i += 1 }\n',
+    "concat of doubles": 's = "abc"\nwhile true { s = concat(s, s, s) }\n',
+    "split into characters": 's = "abcd"\nwhile true { s = s + s\n parts = split(s, "") }\n',
+}
+
+
+def memory(kovrel, sanitized):
+    if sanitized:
+        return SKIPPED
+    for label, script in MEMORY_SCRIPTS.items():
+        expect_run(label, run(kovrel, 'print("before")\n' + script + 'print("after")\n', limit_memory=True),
+                   "before\n", MEMORY_ERROR, 1)
+
+
+def repl_after_limits(kovrel, sanitized):
+    """Three overflows in a row leave the loop usable, and variables keep the last value
+    they were given, also those that were being updated in place when memory ran out."""
+    entries = ["x = 41", "def f(n) { return f(n + 1) }"] + ["f(0)"] * 3
+    expected_err = RECURSION_ERROR * 3
+    checks = "x"
+    if not sanitized:
+        entries += ['s = "ab"', "while true { s = s + s }",
+                    't = "ab"', "while true { t += t }",
+                    "a = []", "while true { a = push(a, 0) }"]
+        expected_err += MEMORY_ERROR * 3
+        checks += ", len(s) > 1000, len(t) > 1000, len(a) > 1000"
+    entries += ["x = x + 1", f"print({checks})"]
+    expected_out = "42\n" + ("true\n" * 3 if not sanitized else "")
+    result = execute([kovrel], "\n".join(entries) + "\n", limit_memory=not sanitized)
+    expect_run("interactive loop", result, BANNER + ">>> " * len(entries) + expected_out + ">>> ",
+               expected_err, 0)
+
+
+CASES = {f.__name__: f for f in (nesting_within_limit, nesting_beyond_limit, recursion_within_limit,
+                                 recursion_runaway, memory, repl_after_limits)}
+
+
+def main():
+    args = sys.argv[1:]
+    sanitized = "--sanitized" in args
+    args = [a for a in args if a != "--sanitized"]
+    if len(args) != 2 or args[1] not in CASES:
+        sys.exit(f"usage: {sys.argv[0]} KOVREL {{{'|'.join(CASES)}}} [--sanitized]")
+    try:
+        status = CASES[args[1]](args[0], sanitized)
+    except Failure as failure:
+        print(f"{args[1]}: {failure}", file=sys.stderr)
+        sys.exit(1)
+    if status == SKIPPED:
+        print(f"{args[1]}: skipped under the sanitizers")
+        sys.exit(SKIPPED)
+    print(f"{args[1]}: ok")
+
+
+if __name__ == "__main__":
+    main()
