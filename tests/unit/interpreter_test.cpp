@@ -16,6 +16,7 @@
 #include "parser/parser.h"
 #include "support/fatal.h"
 #include "support/interrupt.h"
+#include "support/memory_budget.h"
 
 namespace kovrel {
 namespace {
@@ -125,6 +126,38 @@ TEST(AbandonedRun, RunawayRecursionStopsWithAMessage) {
     Interpreter interp;
     EXPECT_EQ(fatal_message(interp, "def f(n) { return f(n + 1) } f(0)"), "maximum recursion depth exceeded");
     EXPECT_EQ(interp.env.call_depth(), 0u);
+}
+
+// An update in place that runs out of memory must leave the variable as it was: the
+// interactive loop abandons the entry and goes on with the old value.
+TEST(AbandonedRun, FailedUpdateInPlaceKeepsTheOldValue) {
+    const std::vector<std::string> updates = {
+        "s = s + t", "s += t", "s = concat(s, 1, t)", "a = push(a, t)",
+    };
+    for (const std::string& update : updates) {
+        Interpreter interp;
+        // A megabyte of text, doubled a few times; an array filled to a power of two, so
+        // the next push must reallocate.
+        run_entry(interp, "t = \"x\" i = 0 while i < 20 { t = t + t i += 1 } s = t + \"\" "
+                          "a = [] for k in 0..1024 { a = push(a, k) }");
+        // Sizes only: a copy held here would share the payloads and force a clone.
+        const std::size_t s_size = interp.env.get(intern("s")).as_string().size();
+        const std::size_t a_size = interp.env.get(intern("a")).as_array().size();
+        set_memory_budget(memory_in_use() + 16 * 1024);  // below one more array block
+        bool failed = false;
+        try {
+            run_entry(interp, update);
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        }
+        set_memory_budget(0);
+        EXPECT_TRUE(failed) << update;
+        const Value& s_after = interp.env.get(intern("s"));
+        const Value& a_after = interp.env.get(intern("a"));
+        ASSERT_TRUE(s_after.is(ValueKind::String) && a_after.is(ValueKind::Array)) << update;
+        EXPECT_EQ(s_after.as_string().size(), s_size) << update;
+        EXPECT_EQ(a_after.as_array().size(), a_size) << update;
+    }
 }
 
 }  // namespace
