@@ -21,7 +21,9 @@ run_display() {
 echo "== Release build and tests"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 ninja -C build -j "$jobs"
-run_display ctest --test-dir build -j "$jobs" --output-on-failure --no-tests=error
+# A failure here still lets the sanitizer run go ahead; the script fails at the end.
+status=0
+run_display ctest --test-dir build -j "$jobs" --output-on-failure --no-tests=error || status=1
 
 echo "== Sanitizer build (ASan + UBSan) and tests"
 # Debug keeps assertions; -O1 keeps the sanitized run fast enough for deep-recursion cases.
@@ -34,4 +36,5 @@ LSAN_OPTIONS=""
 [ -f "$suppressions" ] && LSAN_OPTIONS="suppressions=$suppressions:print_suppressions=0"
 export ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 ninja -C build-sanitize -j "$jobs"
-run_display ctest --test-dir build-sanitize -j "$jobs" --output-on-failure --no-tests=error
+run_display ctest --test-dir build-sanitize -j "$jobs" --output-on-failure --no-tests=error || status=1
+exit $status
