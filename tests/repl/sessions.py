@@ -10,6 +10,7 @@ terminal_interrupt under a pseudo-terminal: Ctrl-C at a continuation prompt and 
 piped_interrupt    standard input is a pipe: SIGINT at the prompt and during an entry
 deep_nesting       generated entries nested past the parser's limit, three in a row, then
                    entries that still work
+long_lines         lines of hundreds of kilobytes, for the loop and for `input`, on a pipe
 
 Exit status 0 when the session behaves, 1 with a description otherwise.
 """
@@ -27,6 +28,9 @@ TIMEOUT = 20.0
 BANNER = b"Welcome to Kovrel Interactive REPL!\nType 'exit' to quit.\n\n"
 
 UP = b"\x1b[A"
+LEFT = b"\x1b[D"
+RIGHT = b"\x1b[C"
+BACKSPACE = b"\x7f"
 CTRL_A = b"\x01"
 CTRL_C = b"\x03"
 CTRL_U = b"\x15"
@@ -118,12 +122,12 @@ def terminal_editing(kovrel):
     term.send(b"\r")
     term.expect(rb"\r\n42\r\n>>> ")
 
-    # Two steps up reaches past it, to the closing brace's line and then "return x * 2";
-    # a history entry can be edited before it runs.
-    term.send(b'z = 5\r')
+    # The history holds every line, a repeated one once; a recalled line can be edited
+    # before it runs.
+    term.send(b"z = 5\r")
     term.expect(rb">>> ")
-    term.send(UP + UP + CTRL_U + b"print(z + 1)\r")
-    term.expect(rb"\r\n6\r\n>>> ")
+    term.send(UP + UP + LEFT * 2 + BACKSPACE * 2 + b"z\r")
+    term.expect(rb"\r\n10\r\n>>> ")
 
     # Ctrl-A moves to the start of the line, Ctrl-U drops what is before the cursor,
     # Ctrl-W the word before it. Each would leave a different program if it did nothing.
@@ -138,7 +142,6 @@ def terminal_editing(kovrel):
 
     # Backspace removes a character beyond ASCII whole (half of one would make the line
     # invalid UTF-8, which the loop drops), and the left arrow steps over it.
-    BACKSPACE, LEFT, RIGHT = b"\x7f", b"\x1b[D", b"\x1b[C"
     term.send('print("caf\u00e9\u00e9'.encode() + BACKSPACE + b'")\r')
     term.expect(rb"\r\ncaf\xc3\xa9\r\n>>> ")
     term.send('print("\u00e9t\u00e9")'.encode() + LEFT * 4 + BACKSPACE + b"-" + RIGHT + b"-\r")
@@ -259,7 +262,22 @@ def deep_nesting(kovrel):
         raise SessionFailure(f"output {result.stdout!r}\nerror {result.stderr!r}")
 
 
-SESSIONS = {f.__name__: f for f in (terminal_editing, terminal_interrupt, piped_interrupt, deep_nesting)}
+def long_lines(kovrel):
+    # Lines far longer than any read buffer, with a line feed, a carriage return or the end of
+    # input right after them, read both by the loop and by `input` in between.
+    size = 300_017
+    text = b"s = \"" + b"ab" * (size // 2) + b"\"\r\n"
+    text += b't = input("")\n' + b" " + b"xy" * size + b"\n"
+    text += b"print(len(s), len(t))\n" + b"u = [" + b"1," * size + b"2]\nprint(len(u))"
+    result = subprocess.run([kovrel], input=text, capture_output=True, timeout=120, env={})
+    check_status(result.returncode)
+    expected = BANNER + b">>> >>> >>> " + f"{size // 2 * 2}\n{2 * size}\n>>> >>> {size + 1}\n>>> ".encode()
+    if result.stdout != expected or result.stderr:
+        raise SessionFailure(f"output {result.stdout[-300:]!r}\nerror {result.stderr[:300]!r}")
+
+
+SESSIONS = {f.__name__: f for f in (terminal_editing, terminal_interrupt, piped_interrupt, deep_nesting,
+                                    long_lines)}
 
 
 def main():
