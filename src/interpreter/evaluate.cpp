@@ -78,7 +78,7 @@ Value Interpreter::evaluate_index(const IndexExpr& expr) {
         return items[static_cast<std::size_t>(i)];
     }
     if (target.is(ValueKind::Dict) && index.is(ValueKind::String)) {
-        const Value* found = target.as_dict().find(index.as_string());
+        const Value* found = target.as_dict().find(index);
         return found != nullptr ? *found : Value();
     }
     return Value();

@@ -9,8 +9,13 @@
 
 namespace kovrel {
 
+// Makes the stack between the current frame and the top of the thread's stack safe to
+// unwind under AddressSanitizer, which gives up on that itself past 64 MiB of stack and
+// would then report its own redzones. Does nothing in other builds.
+void prepare_stack_for_unwind() noexcept;
+
 struct FatalError : std::runtime_error {
-    explicit FatalError(const std::string& message) : std::runtime_error(message) {}
+    explicit FatalError(const std::string& message) : std::runtime_error(message) { prepare_stack_for_unwind(); }
 };
 
 }  // namespace kovrel

@@ -1,5 +1,7 @@
 #include "support/memory_budget.h"
 
+#include "support/fatal.h"
+
 #include <malloc.h>
 #include <unistd.h>
 
@@ -43,19 +45,24 @@ std::size_t default_budget() noexcept {
     return value;
 }
 
+[[noreturn]] void refuse() {
+    prepare_stack_for_unwind();
+    throw std::bad_alloc();
+}
+
 void* allocate(std::size_t size, bool may_throw) {
     if (size == 0) size = 1;
     if (unlimited_depth == 0) {
         std::size_t limit = memory_budget();
         std::size_t used = in_use.load(std::memory_order_relaxed);
         if (size > limit || used > limit - size) {
-            if (may_throw) throw std::bad_alloc();
+            if (may_throw) refuse();
             return nullptr;
         }
     }
     void* p = std::malloc(size);
     if (p == nullptr) {
-        if (may_throw) throw std::bad_alloc();
+        if (may_throw) refuse();
         return nullptr;
     }
     in_use.fetch_add(malloc_usable_size(p), std::memory_order_relaxed);

@@ -8,6 +8,16 @@
 
 #include "support/fatal.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define KOVREL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/asan_interface.h>
+#define KOVREL_ASAN 1
+#endif
+#endif
+
 namespace kovrel {
 
 namespace {
@@ -28,8 +38,13 @@ struct Job {
     std::exception_ptr error;
 };
 
+// Top of the current thread's stack as far as unwinding can reach (set on threads started
+// by run_on_big_stack).
+thread_local std::uintptr_t stack_top = 0;
+
 void* run_job(void* raw) {
     auto* job = static_cast<Job*>(raw);
+    stack_top = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
     detail::stack_floor = floor_below_here(interpreter_stack_bytes - safety_margin);
     try {
         job->result = (*job->body)();
@@ -41,7 +56,7 @@ void* run_job(void* raw) {
 }  // namespace
 
 namespace detail {
-thread_local const char* stack_floor = nullptr;
+constinit thread_local const char* stack_floor = nullptr;
 
 void init_stack_floor() {
     // A thread we did not start (the main thread, a test runner): assume the usual limit.
@@ -56,6 +71,13 @@ void init_stack_floor() {
 
 void throw_stack_exhausted() { throw FatalError("maximum recursion depth exceeded"); }
 }  // namespace detail
+
+void prepare_stack_for_unwind() noexcept {
+#ifdef KOVREL_ASAN
+    auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    if (stack_top > here) __asan_unpoison_memory_region(reinterpret_cast<void*>(here), stack_top - here);
+#endif
+}
 
 int run_on_big_stack(const std::function<int()>& body) {
     Job job{&body, 1, nullptr};

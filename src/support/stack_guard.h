@@ -15,7 +15,7 @@ int run_on_big_stack(const std::function<int()>& body);
 
 namespace detail {
 // Lowest stack address the current thread may reach before check_stack_depth() fails.
-extern thread_local const char* stack_floor;
+extern constinit thread_local const char* stack_floor;
 void init_stack_floor();
 [[noreturn]] void throw_stack_exhausted();
 }  // namespace detail
