@@ -7,18 +7,20 @@
 
 #include "lexer/lexer.h"
 #include "parser/parser.h"
+#include "main_thread_stack.h"
 #include "support/fatal.h"
-#include "support/stack_guard.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    kovrel::fuzzing::use_main_thread_stack();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
-    kovrel::run_on_big_stack([&] {
-        try {
-            auto tokens = kovrel::tokenize(text);
-            auto program = kovrel::parse_program(tokens);
-        } catch (const kovrel::FatalError&) {
-        }
-        return 0;
-    });
+    try {
+        auto tokens = kovrel::tokenize(text);
+        auto program = kovrel::parse_program(tokens);
+    } catch (const kovrel::FatalError&) {
+    }
     return 0;
 }

@@ -1,0 +1,112 @@
+// libFuzzer target: arbitrary bytes run as a script.
+//
+// Each input runs the way the front end runs a file (first pass, then `main` or the
+// statements in order) in a fresh interpreter, with limits that keep one input short:
+// a step budget (loop iterations and calls), a memory budget on top of what the fuzzer
+// itself holds, and a pixel budget for drawing. Windows open on a headless SDL stand-in;
+// standard input and output are /dev/null. The defined ways for a run to stop early are
+// FatalError (depth, budgets), std::bad_alloc and std::length_error; anything else that
+// escapes, and every sanitizer report, is a finding.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <stdexcept>
+#include <string_view>
+
+#include "headless_sdl.h"
+#include "main_thread_stack.h"
+#include "interpreter/interpreter.h"
+#include "lexer/lexer.h"
+#include "parser/parser.h"
+#include "parser/symbols.h"
+#include "support/fatal.h"
+#include "support/memory_budget.h"
+#include "support/output.h"
+#include "support/unicode.h"
+
+namespace {
+
+using namespace kovrel;
+
+// Small enough that the deepest recursion it allows stays within what AddressSanitizer can
+// clean up after an exception (64 MiB of its larger frames).
+constexpr std::uint64_t step_budget = 5000;
+// Enough for any reasonable small script; scripts that grow without end reach it quickly.
+constexpr std::size_t memory_per_run = std::size_t{32} << 20;
+constexpr std::uint64_t pixel_budget = 200000;
+
+bool names_main(const Stmt& stmt, Symbol main) {
+    if (stmt.kind == StmtKind::Let) return stmt.as<LetStmt>().name == main;
+    if (stmt.kind == StmtKind::FunctionDef) return stmt.as<FunctionDefStmt>().name == main;
+    return false;
+}
+
+// The program run of the front end, on an interpreter prepared here.
+void run(Interpreter& interp, const StmtList& program) {
+    const Symbol main = intern("main");
+    bool has_main = false;
+    for (const StmtPtr& stmt : program) has_main = has_main || names_main(*stmt, main);
+    for (const StmtPtr& stmt : program) {
+        if (stmt->kind == StmtKind::Let) {
+            if (has_main || !may_have_visible_effect(*stmt->as<LetStmt>().value)) interp.execute(*stmt);
+        } else if (stmt->kind == StmtKind::FunctionDef) {
+            interp.execute(*stmt);
+        }
+    }
+    const Value main_value = interp.lookup_variable(main);
+    if (main_value.is(ValueKind::Function)) {
+        const Value discarded = interp.call_function(main_value, {});
+        return;
+    }
+    for (const StmtPtr& stmt : program) {
+        interp.execute(*stmt);
+        if (interp.return_slot) return;
+    }
+}
+
+void run_script(std::string_view text) {
+    std::vector<Token> tokens = tokenize(text);
+    StmtList program = parse_program(tokens);
+    Interpreter interp;
+    interp.step_budget = step_budget;
+    interp.canvas.library = &fuzzing::headless_sdl();
+    run(interp, program);
+}
+
+void redirect(int fd, int flags) {
+    int null_fd = open("/dev/null", flags);
+    if (null_fd < 0) return;
+    dup2(null_fd, fd);
+    close(null_fd);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzing::use_main_thread_stack();
+    redirect(STDIN_FILENO, O_RDONLY);
+    redirect(STDOUT_FILENO, O_WRONLY);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string_view text(reinterpret_cast<const char*>(data), size);
+    // The front end refuses a file that is not UTF-8, so no script ever sees such text
+    // (fuzz_parse covers the lexer and parser on arbitrary bytes).
+    if (!is_valid_utf8(text)) return -1;
+    // The fuzzer's own heap counts too: the budget is what this run may add to it.
+    set_memory_budget(memory_in_use() + memory_per_run);
+    fuzzing::reset_pixel_budget(pixel_budget);
+    try {
+        run_script(text);
+    } catch (const FatalError&) {
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    out_flush();
+    set_memory_budget(0);
+    return 0;
+}

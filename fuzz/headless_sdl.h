@@ -1,0 +1,17 @@
+#pragma once
+// An SDL stand-in for fuzzing: every call succeeds and draws nothing, so scripts that open a
+// window run through the real canvas and rasterisers without loading SDL or a display.
+// Pixel calls are counted: a script may ask for a circle of radius two billion, which is
+// correct but takes minutes; past `pixel_budget` points in one run the drawing stops the run
+// with the same error the step budget gives.
+#include <cstdint>
+
+#include "interpreter/sdl_library.h"
+
+namespace kovrel::fuzzing {
+
+const SdlLibrary& headless_sdl();
+// Resets the pixel count; call before each run.
+void reset_pixel_budget(std::uint64_t pixels);
+
+}  // namespace kovrel::fuzzing
