@@ -63,6 +63,10 @@ struct LineReader::Editor {
         for (const char* end : {"\\e[F", "\\eOF", "\\e[4~", "\\e[8~"})
             el_set(line_editor, EL_BIND, end, "ed-move-to-end", nullptr);
         el_set(line_editor, EL_BIND, "\\e[3~", "ed-delete-next-char", nullptr);
+        // The stock Ctrl-D binding writes "^D" before ending the input; the loop ends silently.
+        el_set(line_editor, EL_ADDFN, "kovrel-delete-or-end", "delete a character, or end input on an empty line",
+               &Editor::delete_or_end);
+        el_set(line_editor, EL_BIND, "^D", "kovrel-delete-or-end", nullptr);
     }
 
     ~Editor() {
@@ -80,6 +84,17 @@ struct LineReader::Editor {
     }
 
     static char* prompt_text(EditLine* line_editor) { return of(line_editor).prompt.data(); }
+
+    // Ctrl-D: end of input on an empty line, otherwise the character under the cursor goes
+    // (at the end of a line there is none, which is refused).
+    static unsigned char delete_or_end(EditLine* line_editor, int) {
+        const LineInfoW* line = el_wline(line_editor);
+        if (line->buffer == line->lastchar) return CC_EOF;
+        if (line->cursor == line->lastchar) return CC_ERROR;
+        el_cursor(line_editor, 1);
+        el_wdeletestr(line_editor, 1);
+        return CC_REFRESH;
+    }
 
     // Reads one character for the editor, byte by byte from descriptor 0 so that nothing is
     // read ahead of the line. Returns 1 with a character, 0 at end of input, -1 on failure or

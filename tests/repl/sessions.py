@@ -33,6 +33,7 @@ RIGHT = b"\x1b[C"
 BACKSPACE = b"\x7f"
 CTRL_A = b"\x01"
 CTRL_C = b"\x03"
+CTRL_D = b"\x04"
 CTRL_U = b"\x15"
 CTRL_W = b"\x17"
 
@@ -147,6 +148,10 @@ def terminal_editing(kovrel):
     term.send('print("\u00e9t\u00e9")'.encode() + LEFT * 4 + BACKSPACE + b"-" + RIGHT + b"-\r")
     term.expect(rb"\r\n-t-\xc3\xa9\r\n>>> ")
 
+    # Ctrl-D inside a line deletes the character under the cursor and ends nothing.
+    term.send(b'print("ab")' + LEFT * 3 + CTRL_D + b"\r")
+    term.expect(rb"\r\na\r\n>>> ")
+
     term.send(b"exit\r")
     term.expect(rb"Goodbye!\r\n")
     check_status(term.wait_exit())
@@ -175,11 +180,12 @@ def terminal_interrupt(kovrel):
     term.send(b"print(n > 0)\r")
     term.expect(rb"\r\ntrue\r\n>>> ")
 
-    # End of input at the prompt ends the loop quietly.
-    term.send(b"\x04")
+    # End of input at the prompt ends the loop quietly: nothing after the prompt, not even
+    # an echo of the key.
+    term.send(CTRL_D)
     check_status(term.wait_exit())
-    if b"Goodbye" in term.seen:
-        raise SessionFailure("end of input must not say Goodbye!")
+    if not term.seen.endswith(b">>> "):
+        raise SessionFailure(f"end of input must write nothing; output ends {term.seen[-40:]!r}")
 
 
 class Piped:
