@@ -40,6 +40,15 @@ SANITIZER_MARKERS = (
 )
 
 
+# AddressSanitizer's notice that it leaves stack cleanup to the program when a fatal error
+# unwinds more than 64 MiB of stack (the program unpoisons that stack itself). It is not a
+# report, so it is taken out of standard error before comparing.
+ASAN_DEEP_UNWIND_NOTICE = re.compile(
+    rb"==\d+==WARNING: ASan is ignoring requested __asan_handle_no_return: [^\n]*\n"
+    rb"False positive error reports may follow\n"
+    rb"For details see https://github.com/google/sanitizers/issues/189\n")
+
+
 def read_optional(path: Path, default: bytes = b"") -> bytes:
     return path.read_bytes() if path.exists() else default
 
@@ -101,6 +110,7 @@ def run_case(kovrel: str, case: Path) -> list[str]:
             os.killpg(proc.pid, signal.SIGKILL)
             proc.communicate()
             return [f"timed out after {TIMEOUT_SECONDS:g} s: {' '.join(command)}"]
+    stderr = ASAN_DEEP_UNWIND_NOTICE.sub(b"", stderr)
     proc = subprocess.CompletedProcess(command, proc.returncode, stdout, stderr)
 
     failures = []
