@@ -264,7 +264,12 @@ def deep_nesting(kovrel):
     check_status(result.returncode)
     expected_out = BANNER + b">>> " * 5 + b"7\nnull\n>>> >>> 8\n>>> "
     expected_err = b"Error: maximum nesting depth exceeded\n" * 3
-    if result.stdout != expected_out or result.stderr != expected_err:
+    # A sanitizer build notes once that it leaves deep unwinds to the program: not a report.
+    stderr = re.sub(rb"==\d+==WARNING: ASan is ignoring requested __asan_handle_no_return: [^\n]*\n"
+                    rb"False positive error reports may follow\n"
+                    rb"For details see https://github.com/google/sanitizers/issues/189\n",
+                    b"", result.stderr)
+    if result.stdout != expected_out or stderr != expected_err:
         raise SessionFailure(f"output {result.stdout!r}\nerror {result.stderr!r}")
 
 
