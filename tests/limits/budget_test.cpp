@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <new>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -24,6 +25,9 @@ struct BudgetCase {
     const char* name;
     const char* script;
 };
+
+// Shown in test names and failures by its name alone.
+void PrintTo(const BudgetCase& c, std::ostream* out) { *out << c.name; }
 
 // No output: a refused allocation may come before or after any print.
 constexpr BudgetCase cases[] = {
