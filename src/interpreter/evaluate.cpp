@@ -36,19 +36,21 @@ Value Interpreter::evaluate_node(const Expr& expr) {
 }
 
 Value Interpreter::evaluate_binary(const BinaryExpr& expr) {
-    // A variable against a variable or an integer literal (`i < n`, `i + 1`): nothing can
-    // rebind a variable in between, so the operands are used where they lie, uncopied.
+    // Variable operands are used where they lie, uncopied: the left one when the right one
+    // is a variable or an integer literal (nothing can rebind it in between), the right one
+    // always (nothing runs between reading it and applying the operator).
+    const Expr& right_expr = *expr.right;
     if (expr.left->kind == ExprKind::Variable) {
         const Value& left = env.get(expr.left->as<VariableExpr>().name);
-        if (expr.right->kind == ExprKind::Variable)
-            return apply_binary_fast(left, expr.op, env.get(expr.right->as<VariableExpr>().name));
-        if (expr.right->kind == ExprKind::IntegerLiteral) {
-            const Value right = Value::integer(expr.right->as<IntegerLiteralExpr>().value);
-            return apply_binary_fast(left, expr.op, right);
-        }
+        if (right_expr.kind == ExprKind::Variable)
+            return apply_binary_fast(left, expr.op, env.get(right_expr.as<VariableExpr>().name));
+        if (right_expr.kind == ExprKind::IntegerLiteral)
+            return apply_binary_fast(left, expr.op, Value::integer(right_expr.as<IntegerLiteralExpr>().value));
     }
     const Value left = evaluate(*expr.left);
-    const Value right = evaluate(*expr.right);
+    if (right_expr.kind == ExprKind::Variable)
+        return apply_binary_fast(left, expr.op, env.get(right_expr.as<VariableExpr>().name));
+    const Value right = evaluate(right_expr);
     return apply_binary_fast(left, expr.op, right);
 }
 

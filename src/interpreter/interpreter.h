@@ -36,6 +36,7 @@ public:
         // The commonest leaves inline; they cannot recurse, so they need no stack check.
         if (expr.kind == ExprKind::Variable) return env.lookup(expr.as<VariableExpr>().name);
         if (expr.kind == ExprKind::IntegerLiteral) return Value::integer(expr.as<IntegerLiteralExpr>().value);
+        if (expr.kind == ExprKind::FloatLiteral) return Value::floating(expr.as<FloatLiteralExpr>().value);
         return evaluate_node(expr);
     }
     void execute(const Stmt& stmt);

@@ -32,6 +32,7 @@
 // payload whose count is above one; a reference cycle (payloads only ever point at values
 // that existed before them, and changes clone first).
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <string>
 #include <string_view>
@@ -103,29 +104,35 @@ class Value {
 public:
     Value() noexcept : kind_(ValueKind::Null) { bits_.i = 0; }
     ~Value() { release(); }
-    Value(const Value& other) noexcept
-        : kind_(other.kind_), rgb_{other.rgb_[0], other.rgb_[1], other.rgb_[2]}, x_(other.x_), bits_(other.bits_) {
+    // Copies and moves take the two words whole; the fields are all trivially copyable.
+    Value(const Value& other) noexcept {
+        copy_bits_from(other);
         if (is_heap_kind(kind_)) ++bits_.object->refs;
     }
-    Value(Value&& other) noexcept
-        : kind_(other.kind_), rgb_{other.rgb_[0], other.rgb_[1], other.rgb_[2]}, x_(other.x_), bits_(other.bits_) {
+    Value(Value&& other) noexcept {
+        copy_bits_from(other);
         other.kind_ = ValueKind::Null;
     }
     Value& operator=(const Value& other) noexcept {
-        Value copy(other);
-        swap(copy);
-        return *this;
+        Value copy(other);  // first: `other` may live inside the payload about to be released
+        return *this = std::move(copy);
     }
     Value& operator=(Value&& other) noexcept {
-        Value moved(std::move(other));
-        swap(moved);
+        if (this != &other) {
+            // Released after the move: freeing the old payload may run arbitrary destructors.
+            Value old;
+            old.copy_bits_from(*this);
+            copy_bits_from(other);
+            other.kind_ = ValueKind::Null;
+        }
         return *this;
     }
     void swap(Value& other) noexcept {
-        std::swap(kind_, other.kind_);
-        std::swap(rgb_, other.rgb_);
-        std::swap(x_, other.x_);
-        std::swap(bits_, other.bits_);
+        Value held;
+        held.copy_bits_from(*this);
+        copy_bits_from(other);
+        other.copy_bits_from(held);
+        held.kind_ = ValueKind::Null;
     }
 
     // Constructors, one per kind.
@@ -195,6 +202,9 @@ private:
     void unshare();  // replaces a shared String, Error, Array or Dict payload by a private clone
     void release() noexcept {
         if (is_heap_kind(kind_) && --bits_.object->refs == 0) destroy_heap_object(bits_.object);
+    }
+    void copy_bits_from(const Value& other) noexcept {
+        std::memcpy(static_cast<void*>(this), static_cast<const void*>(&other), sizeof(Value));
     }
     static Value from_object(HeapObject* object) noexcept {
         Value r; r.kind_ = object->kind; r.bits_.object = object; return r;
