@@ -8,6 +8,7 @@
 #include <limits>
 #include <new>
 
+#include "support/memory_budget.h"
 #include "support/unicode.h"
 
 namespace kovrel {
@@ -99,14 +100,27 @@ public:
         // Ordinary code averages about five bytes per token; reserving for four means one
         // allocation for almost every script, and only dense text (operators, short names)
         // grows the array. Pages reserved but never written cost no resident memory.
+        // The guess counts against the memory budget as if it were used, so it takes at most a
+        // quarter of what is left: a huge script of long strings or comments must not be
+        // refused memory for tokens it never makes.
         try {
-            tokens_.reserve(n_ / 4 + 1);
+            const std::size_t left = memory_budget() > memory_in_use() ? memory_budget() - memory_in_use() : 0;
+            const std::size_t affordable = left / 4 / sizeof(Token);
+            const std::size_t guess = n_ / 4 + 1;
+            tokens_.reserve(guess < affordable ? guess : affordable);
             prefer_huge_pages(tokens_.data(), tokens_.capacity() * sizeof(Token));
         } catch (const std::bad_alloc&) {
             // The guess may exceed what memory allows while the real count does not: grow instead.
         }
         while (pos_ < n_) scan_one();
         emit(TokenKind::Eof);
+        // The array lives as long as the run: give back a guess that was far too high.
+        if (tokens_.capacity() / 2 > tokens_.size() && tokens_.capacity() * sizeof(Token) > (std::size_t{64} << 20)) {
+            try {
+                tokens_.shrink_to_fit();
+            } catch (const std::bad_alloc&) {
+            }
+        }
         return std::move(tokens_);
     }
 

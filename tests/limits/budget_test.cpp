@@ -55,6 +55,9 @@ constexpr BudgetCase cases[] = {
      "t = triangle(1, 2, 3, 4, 5, 6)\nall = [c, r, k, t]\ns = concat(all)\n"},
 };
 
+// What the interactive loop runs after an abandoned entry, to see that it still works.
+constexpr std::string_view next_entry = "ok = 1 + 1";
+
 bool names_main(const Stmt& stmt) {
     return stmt.kind == StmtKind::FunctionDef && stmt.as<FunctionDefStmt>().name == intern("main");
 }
@@ -89,6 +92,7 @@ TEST_P(MemoryBudget, EveryRefusedAllocationStopsTheRunCleanly) {
         // and must not count as memory a budgeted run leaves behind.
         Interpreter warm_up;
         ASSERT_TRUE(run_under_budget(warm_up, script));
+        ASSERT_TRUE(run_under_budget(warm_up, next_entry));
     }
     const std::size_t baseline = memory_in_use();
     bool finished = false;
@@ -103,7 +107,7 @@ TEST_P(MemoryBudget, EveryRefusedAllocationStopsTheRunCleanly) {
             if (!finished) {
                 ++refused;
                 // The interpreter takes a new entry after the abandoned one.
-                ASSERT_TRUE(run_under_budget(interp, "ok = 1 + 1"));
+                ASSERT_TRUE(run_under_budget(interp, next_entry));
                 EXPECT_EQ(interp.lookup_variable(intern("ok")).as_integer(), 2) << "budget " << extra;
             }
         }
@@ -114,6 +118,30 @@ TEST_P(MemoryBudget, EveryRefusedAllocationStopsTheRunCleanly) {
 
 INSTANTIATE_TEST_SUITE_P(Scripts, MemoryBudget, ::testing::ValuesIn(cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kovrel
+
+namespace kovrel {
+namespace {
+
+// The lexer guesses the token count from the text's size and reserves for it; the guess
+// counts against the budget until the run ends. A script that is one long string makes three
+// tokens, and must run with memory for a few copies of its text, however large the guess.
+TEST(TokenReservation, LongLiteralRunsWithinAFewCopiesOfItsSize) {
+    const std::string text = "s = \"" + std::string(std::size_t{8} << 20, 'a') + "\"\nn = len(s)\n";
+    const std::size_t baseline = memory_in_use();
+    set_memory_budget(baseline + 15 * text.size());
+    Interpreter interp;
+    try {
+        const StmtList program = parse_program(tokenize(text));
+        for (const StmtPtr& stmt : program) interp.execute(*stmt);
+    } catch (const std::bad_alloc&) {
+        ADD_FAILURE() << "out of memory with " << memory_in_use() - baseline << " bytes in use";
+    }
+    set_memory_budget(0);
+    EXPECT_EQ(interp.lookup_variable(intern("n")).as_integer(), 8 << 20);
+}
 
 }  // namespace
 }  // namespace kovrel
