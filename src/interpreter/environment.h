@@ -45,6 +45,10 @@ public:
                 bindings_[state.top].value = std::move(value);
                 return;
             }
+            // A new local (every parameter of a call): it hides outer calls and the globals.
+            bindings_.push_back(Binding{std::move(value), name, state.top});
+            state.top = static_cast<std::uint32_t>(bindings_.size() - 1);
+            return;
         }
         set_slow(name, std::move(value));
     }

@@ -70,9 +70,9 @@ Value Interpreter::evaluate_dict(const DictLiteralExpr& expr) {
     return dict;
 }
 
-Value Interpreter::evaluate_index(const IndexExpr& expr) {
-    const Value target = evaluate(*expr.target);
-    const Value index = evaluate(*expr.index);
+namespace {
+
+Value index_value(const Value& target, const Value& index) {
     if (target.is(ValueKind::Array) && index.is(ValueKind::Integer)) {
         const std::vector<Value>& items = target.as_array();
         const std::int64_t i = index.as_integer();
@@ -84,6 +84,30 @@ Value Interpreter::evaluate_index(const IndexExpr& expr) {
         return found != nullptr ? *found : Value();
     }
     return Value();
+}
+
+}  // namespace
+
+Value Interpreter::evaluate_index(const IndexExpr& expr) {
+    // `a[i]`, `a[0]` and `record.name` read the container and the index where they lie:
+    // a variable target when the index cannot rebind it, a variable or literal index always.
+    const Expr& index_expr = *expr.index;
+    const bool index_is_leaf = index_expr.kind == ExprKind::Variable ||
+                               index_expr.kind == ExprKind::IntegerLiteral ||
+                               index_expr.kind == ExprKind::StringLiteral;
+    if (expr.target->kind == ExprKind::Variable && index_is_leaf) {
+        const Value& target = env.get(expr.target->as<VariableExpr>().name);
+        if (index_expr.kind == ExprKind::Variable)
+            return index_value(target, env.get(index_expr.as<VariableExpr>().name));
+        if (index_expr.kind == ExprKind::StringLiteral)
+            return index_value(target, index_expr.as<StringLiteralExpr>().value);
+        return index_value(target, Value::integer(index_expr.as<IntegerLiteralExpr>().value));
+    }
+    const Value target = evaluate(*expr.target);
+    if (index_expr.kind == ExprKind::StringLiteral)
+        return index_value(target, index_expr.as<StringLiteralExpr>().value);
+    const Value index = evaluate(index_expr);
+    return index_value(target, index);
 }
 
 Value Interpreter::evaluate_range(const RangeExpr& expr) {

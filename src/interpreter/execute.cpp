@@ -13,6 +13,13 @@
 
 namespace kovrel {
 
+namespace {
+// Conditions are nearly always comparisons: their Boolean is answered inline.
+bool condition_holds(const Value& condition) noexcept {
+    return condition.is(ValueKind::Boolean) ? condition.as_boolean() : is_truthy(condition);
+}
+}  // namespace
+
 void Interpreter::run_block(const StmtList& block) {
     for (const StmtPtr& stmt : block) {
         execute(*stmt);
@@ -42,7 +49,7 @@ void Interpreter::execute(const Stmt& stmt) {
         case StmtKind::If: {
             const auto& if_stmt = stmt.as<IfStmt>();
             const Value condition = evaluate(*if_stmt.condition);
-            if (is_truthy(condition))
+            if (condition_holds(condition))
                 run_block(if_stmt.then_body);
             else if (if_stmt.else_body)
                 run_block(*if_stmt.else_body);
@@ -179,7 +186,7 @@ void Interpreter::execute_while(const WhileStmt& stmt) {
     for (;;) {
         tick();
         const Value condition = evaluate(*stmt.condition);
-        if (!is_truthy(condition)) break;
+        if (!condition_holds(condition)) break;
         run_block(stmt.body);
         if (return_slot || break_flag) break;
         continue_flag = false;
