@@ -120,6 +120,12 @@ Value builtin_split(Interpreter& interp, const Args& args) {
         pieces.push_back(Value::string(std::string()));
         return Value::array(std::move(pieces));
     }
+    // Counted first, so the array is allocated once at its final size.
+    std::size_t count = 1;
+    for (std::size_t at = text.find(separator); at != std::string_view::npos;
+         at = text.find(separator, at + separator.size()))
+        ++count;
+    pieces.reserve(count);
     std::size_t start = 0;
     for (;;) {
         const std::size_t found = text.find(separator, start);
