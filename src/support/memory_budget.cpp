@@ -17,6 +17,13 @@ std::atomic<std::size_t> in_use{0};
 std::atomic<std::size_t> budget_override{0};
 thread_local int unlimited_depth = 0;
 
+// A plain load and store rather than an atomic add: only one thread allocates at a time (the
+// front end waits while the interpreter thread runs), and a locked add on every allocation
+// costs more than the count is worth. The atomic keeps the access itself well defined.
+void add_in_use(std::size_t delta) noexcept {
+    in_use.store(in_use.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
+}
+
 // Three quarters of what the machine reports as available when first asked, leaving room
 // for the C library, ICU, SDL and the kernel's own needs.
 std::size_t default_budget() noexcept {
@@ -65,13 +72,13 @@ void* allocate(std::size_t size, bool may_throw) {
         if (may_throw) refuse();
         return nullptr;
     }
-    in_use.fetch_add(malloc_usable_size(p), std::memory_order_relaxed);
+    add_in_use(malloc_usable_size(p));
     return p;
 }
 
 void release(void* p) noexcept {
     if (p == nullptr) return;
-    in_use.fetch_sub(malloc_usable_size(p), std::memory_order_relaxed);
+    add_in_use(0 - malloc_usable_size(p));
     std::free(p);
 }
 }  // namespace
