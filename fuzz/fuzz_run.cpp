@@ -31,9 +31,11 @@ namespace {
 
 using namespace kovrel;
 
-// Small enough that the deepest recursion it allows stays within what AddressSanitizer can
-// clean up after an exception (64 MiB of its larger frames).
-constexpr std::uint64_t step_budget = 5000;
+// Loop iterations and calls per input. Work inside one step is not counted, so a script
+// whose every iteration prints everything built so far is quadratic in this; small keeps
+// such inputs under the fuzzer's timeout (and recursion far from what AddressSanitizer can
+// unwind cleanly).
+constexpr std::uint64_t step_budget = 1000;
 // Enough for any reasonable small script; scripts that grow without end reach it quickly.
 constexpr std::size_t memory_per_run = std::size_t{32} << 20;
 constexpr std::uint64_t pixel_budget = 200000;

@@ -47,7 +47,7 @@ for target in $targets; do
     # -close_fd_mask=2: the scripts' own diagnostics (division by zero, ...) are discarded;
     # the fuzzer's messages and sanitizer reports still reach the log.
     "$build/$target" "$corpus" $seeds "$golden_seeds" \
-        -dict=fuzz/kovrel.dict -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
+        -dict=fuzz/kovrel.dict -max_total_time="$seconds" -timeout=25 -report_slow_units=60 -rss_limit_mb=4096 \
         -max_len="${FUZZ_MAX_LEN:-4096}" -close_fd_mask=2 -print_final_stats=1 \
         -artifact_prefix="$findings/" >"$build/$target.log" 2>&1 || true
     grep -E '^(#[0-9]+ +(INITED|DONE)|SUMMARY|stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)|artifact_prefix)' \
