@@ -55,6 +55,10 @@ class Terminal:
         self.start = 0    # where the next expect begins looking
 
     def send(self, data):
+        # The prompt can reach us a moment before the line editor has put the terminal into
+        # raw mode; keys sent in that moment would be echoed and queued by the terminal
+        # driver instead. A short pause keeps the session from racing the editor.
+        time.sleep(0.15)
         os.write(self.fd, data)
 
     def expect(self, pattern):
