@@ -2,7 +2,7 @@
 //
 // Each input runs the way the front end runs a file (first pass, then `main` or the
 // statements in order) in a fresh interpreter, with limits that keep one input short:
-// a step budget (loop iterations and calls), a memory budget on top of what the fuzzer
+// a step budget (loop iterations and calls), a time limit, a memory budget on top of what the fuzzer
 // itself holds, and a pixel budget for drawing. Windows open on a headless SDL stand-in;
 // standard input and output are /dev/null. The defined ways for a run to stop early are
 // FatalError (depth, budgets), std::bad_alloc and std::length_error; anything else that
@@ -18,6 +18,7 @@
 
 #include "headless_sdl.h"
 #include "main_thread_stack.h"
+#include "run_deadline.h"
 #include "interpreter/interpreter.h"
 #include "lexer/lexer.h"
 #include "parser/parser.h"
@@ -39,6 +40,9 @@ constexpr std::uint64_t step_budget = 1000;
 // Enough for any reasonable small script; scripts that grow without end reach it quickly.
 constexpr std::size_t memory_per_run = std::size_t{32} << 20;
 constexpr std::uint64_t pixel_budget = 200000;
+// Well below the fuzzer's own timeout, which then reports only runs that no longer reach an
+// iteration or a call: real hangs.
+constexpr std::chrono::milliseconds time_per_run{2000};
 
 bool names_main(const Stmt& stmt, Symbol main) {
     if (stmt.kind == StmtKind::Let) return stmt.as<LetStmt>().name == main;
@@ -102,12 +106,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The fuzzer's own heap counts too: the budget is what this run may add to it.
     set_memory_budget(memory_in_use() + memory_per_run);
     fuzzing::reset_pixel_budget(pixel_budget);
+    fuzzing::start_deadline(time_per_run);
     try {
         run_script(text);
     } catch (const FatalError&) {
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }
+    fuzzing::stop_deadline();
     out_flush();
     set_memory_budget(0);
     return 0;
