@@ -17,17 +17,7 @@ void Environment::grow_symbols(Symbol name) {
 
 void Environment::set_slow(Symbol name, Value value) {
     SymbolState& state = state_for(name);
-    if (frame_start_ == no_binding || state.declared_global) {
-        state.global = std::move(value);
-        return;
-    }
-    if (state.top != no_binding && state.top >= frame_start_) {
-        bindings_[state.top].value = std::move(value);
-        return;
-    }
-    // A new local that hides whatever an outer call or the globals bind.
-    bindings_.push_back(Binding{std::move(value), name, state.top});
-    state.top = static_cast<std::uint32_t>(bindings_.size() - 1);
+    bind(state, name, std::move(value));
 }
 
 void Environment::declare_global(Symbol name) { state_for(name).declared_global = true; }

@@ -34,20 +34,9 @@ public:
         return state.top == no_binding ? state.global : bindings_[state.top].value;
     }
     void set(Symbol name, Value value) {
-        // The two common cases inline: a global, or a name the current call already binds.
+        // Inline for names the table already has; a new name grows the table first.
         if (name < symbol_count_) {
-            SymbolState& state = symbols_[name];
-            if (frame_start_ == no_binding || state.declared_global) {
-                state.global = std::move(value);
-                return;
-            }
-            if (state.top != no_binding && state.top >= frame_start_) {
-                bindings_[state.top].value = std::move(value);
-                return;
-            }
-            // A new local (every parameter of a call): it hides outer calls and the globals.
-            bindings_.push_back(Binding{std::move(value), name, state.top});
-            state.top = static_cast<std::uint32_t>(bindings_.size() - 1);
+            bind(symbols_[name], name, std::move(value));
             return;
         }
         set_slow(name, std::move(value));
@@ -88,6 +77,21 @@ private:
 
     static const Value& null_value() noexcept;
     void set_slow(Symbol name, Value value);
+    // The write rule: the global when no call is active or the name was declared global;
+    // else the current call's own binding, made if the call has none yet (it then hides
+    // whatever outer calls and the globals bind).
+    void bind(SymbolState& state, Symbol name, Value value) {
+        if (frame_start_ == no_binding || state.declared_global) {
+            state.global = std::move(value);
+            return;
+        }
+        if (state.top != no_binding && state.top >= frame_start_) {
+            bindings_[state.top].value = std::move(value);
+            return;
+        }
+        bindings_.push_back(Binding{std::move(value), name, state.top});
+        state.top = static_cast<std::uint32_t>(bindings_.size() - 1);
+    }
     // Symbol ids are dense but the table of symbols grows while an interactive session
     // parses new entries, so the per-symbol table grows on demand.
     SymbolState& state_for(Symbol name) {

@@ -1,6 +1,7 @@
 #include "interpreter/value.h"
 
 #include <charconv>
+#include <initializer_list>
 #include <cmath>
 #include <cstring>
 
@@ -209,6 +210,19 @@ void append_int(std::string& out, Int value) {
     out.append(buffer, result.ptr);
 }
 
+// "Name(a, b, c)": the display of the drawing records.
+void append_record(std::string& out, std::string_view name, std::initializer_list<std::int64_t> fields) {
+    out += name;
+    out += '(';
+    bool first = true;
+    for (std::int64_t field : fields) {
+        if (!first) out += ", ";
+        first = false;
+        append_int(out, field);
+    }
+    out += ')';
+}
+
 void append_scalar(std::string& out, const Value& value) {
     switch (value.kind()) {
         case ValueKind::Integer:
@@ -228,48 +242,22 @@ void append_scalar(std::string& out, const Value& value) {
             return;
         case ValueKind::Rect: {
             const RectObject& r = value.as_rect();
-            out += "Rect(";
-            append_int(out, r.x);
-            out += ", ";
-            append_int(out, r.y);
-            out += ", ";
-            append_int(out, r.w);
-            out += ", ";
-            append_int(out, r.h);
-            out += ')';
+            append_record(out, "Rect", {r.x, r.y, r.w, r.h});
             return;
         }
         case ValueKind::Color: {
             ColorRGB c = value.as_color();
-            out += "Color(";
-            append_int(out, unsigned{c.r});
-            out += ", ";
-            append_int(out, unsigned{c.g});
-            out += ", ";
-            append_int(out, unsigned{c.b});
-            out += ')';
+            append_record(out, "Color", {c.r, c.g, c.b});
             return;
         }
         case ValueKind::Circle: {
             CircleXYR c = value.as_circle();
-            out += "Circle(";
-            append_int(out, c.x);
-            out += ", ";
-            append_int(out, c.y);
-            out += ", ";
-            append_int(out, c.radius);
-            out += ')';
+            append_record(out, "Circle", {c.x, c.y, c.radius});
             return;
         }
         case ValueKind::Triangle: {
             const TriangleObject& t = value.as_triangle();
-            out += "Triangle(";
-            const std::int32_t coords[] = {t.x1, t.y1, t.x2, t.y2, t.x3, t.y3};
-            for (int i = 0; i < 6; ++i) {
-                if (i > 0) out += ", ";
-                append_int(out, coords[i]);
-            }
-            out += ')';
+            append_record(out, "Triangle", {t.x1, t.y1, t.x2, t.y2, t.x3, t.y3});
             return;
         }
         case ValueKind::Null:
