@@ -3,11 +3,14 @@
 #include "support/fatal.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 
 namespace kovrel {
@@ -57,15 +60,114 @@ std::size_t default_budget() noexcept {
     throw std::bad_alloc();
 }
 
-void* allocate(std::size_t size, bool may_throw) {
-    if (size == 0) size = 1;
-    if (unlimited_depth == 0) {
-        std::size_t limit = memory_budget();
-        std::size_t used = in_use.load(std::memory_order_relaxed);
-        if (size > limit || used > limit - size) {
-            if (may_throw) refuse();
-            return nullptr;
+// Small blocks. Most allocations of a run are small and short-lived (string payloads,
+// dictionary tables, argument lists), and malloc plus malloc_usable_size costs several times
+// what the work around them does. Blocks of up to `max_small` bytes therefore come from
+// per-thread free lists, one per 16-byte size class, carved out of 64 KiB spans. The spans
+// lie in one address range reserved at the first small allocation, so `release` tells a
+// small block from a malloc'd one by its address alone, and a table of one byte per span
+// gives its size class. A freed block goes onto the freeing thread's list; memory of the
+// small classes is kept for reuse rather than handed back to the system. A small block
+// counts its class size against the budget, a large one what malloc reports.
+//
+// Under AddressSanitizer everything goes to malloc, so the sanitizer sees every block.
+#if defined(__SANITIZE_ADDRESS__)
+#define KOVREL_SMALL_BLOCKS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KOVREL_SMALL_BLOCKS 0
+#endif
+#endif
+#ifndef KOVREL_SMALL_BLOCKS
+#define KOVREL_SMALL_BLOCKS 1
+#endif
+
+constexpr std::size_t granule = 16;
+constexpr std::size_t max_small = 256;
+constexpr std::size_t class_count = max_small / granule;  // class c holds (c + 1) * 16 bytes
+constexpr std::size_t span_bytes = std::size_t{64} << 10;
+
+std::size_t size_class(std::size_t size) noexcept { return (size - 1) / granule; }
+std::size_t class_bytes(std::size_t c) noexcept { return (c + 1) * granule; }
+
+struct FreeBlock { FreeBlock* next; };
+
+// Per thread: a free list and the unused rest of the current span for each class.
+struct SmallCache {
+    FreeBlock* free[class_count];
+    char* fresh[class_count];
+    char* fresh_end[class_count];
+};
+constinit thread_local SmallCache cache{};
+
+// The reserved range. Written once (under span_mutex) before any block is handed out.
+std::atomic<std::uintptr_t> range_base{0};
+std::atomic<std::size_t> range_bytes{0};
+std::size_t spans_used = 0;            // under span_mutex
+unsigned char* span_class = nullptr;  // one byte per span of the range
+std::mutex span_mutex;
+
+bool small_block(const void* p) noexcept {
+    return reinterpret_cast<std::uintptr_t>(p) - range_base.load(std::memory_order_relaxed) <
+           range_bytes.load(std::memory_order_relaxed);
+}
+
+// Reserves the range on first use: address space only, made usable a span at a time.
+// Returns false when there is no range (never reserved, or full): callers use malloc.
+bool reserve_range_locked() noexcept {
+    if (range_bytes.load(std::memory_order_relaxed) != 0) return true;
+    static bool tried = false;
+    if (tried) return false;
+    tried = true;
+    for (std::size_t bytes = std::size_t{64} << 30; bytes >= (std::size_t{1} << 30); bytes /= 4) {
+        const std::size_t table = bytes / span_bytes;
+        void* base = mmap(nullptr, bytes + table, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (base == MAP_FAILED) continue;
+        // The span table sits after the range, and is made usable as it fills.
+        span_class = static_cast<unsigned char*>(base) + bytes;
+        range_base.store(reinterpret_cast<std::uintptr_t>(base), std::memory_order_relaxed);
+        range_bytes.store(bytes, std::memory_order_relaxed);
+        return true;
+    }
+    return false;
+}
+
+// Gives the current thread a fresh span for class c; false when none can be had.
+bool refill(std::size_t c) noexcept {
+    std::lock_guard<std::mutex> lock(span_mutex);
+    if (!reserve_range_locked()) return false;
+    const std::size_t spans = range_bytes.load(std::memory_order_relaxed) / span_bytes;
+    if (spans_used == spans) return false;
+    char* span = reinterpret_cast<char*>(range_base.load(std::memory_order_relaxed)) + spans_used * span_bytes;
+    if (mprotect(span, span_bytes, PROT_READ | PROT_WRITE) != 0) return false;
+    // The table page holding this span's entry becomes usable with the span that needs it.
+    const std::size_t page = 4096;
+    const auto entry = reinterpret_cast<std::uintptr_t>(span_class + spans_used);
+    if (spans_used == 0 || entry % page == 0) {
+        void* table_page = reinterpret_cast<void*>(entry / page * page);
+        if (mprotect(table_page, page, PROT_READ | PROT_WRITE) != 0) {
+            mprotect(span, span_bytes, PROT_NONE);
+            return false;
         }
+    }
+    span_class[spans_used] = static_cast<unsigned char>(c);
+    ++spans_used;
+    cache.fresh[c] = span;
+    cache.fresh_end[c] = span + span_bytes / class_bytes(c) * class_bytes(c);  // whole blocks only
+    return true;
+}
+
+bool within_budget(std::size_t size) noexcept {
+    if (unlimited_depth != 0) return true;
+    const std::size_t limit = memory_budget();
+    const std::size_t used = in_use.load(std::memory_order_relaxed);
+    return size <= limit && used <= limit - size;
+}
+
+void* allocate_large(std::size_t size, bool may_throw) {
+    if (!within_budget(size)) {
+        if (may_throw) refuse();
+        return nullptr;
     }
     void* p = std::malloc(size);
     if (p == nullptr) {
@@ -76,8 +178,40 @@ void* allocate(std::size_t size, bool may_throw) {
     return p;
 }
 
+void* allocate(std::size_t size, bool may_throw) {
+    if (size == 0) size = 1;
+    if (!KOVREL_SMALL_BLOCKS || size > max_small) return allocate_large(size, may_throw);
+    const std::size_t c = size_class(size);
+    const std::size_t bytes = class_bytes(c);
+    if (!within_budget(bytes)) {
+        if (may_throw) refuse();
+        return nullptr;
+    }
+    void* p;
+    if (FreeBlock* block = cache.free[c]) {
+        cache.free[c] = block->next;
+        p = block;
+    } else if (cache.fresh[c] != cache.fresh_end[c] || refill(c)) {
+        p = cache.fresh[c];
+        cache.fresh[c] += bytes;
+    } else {
+        return allocate_large(size, may_throw);
+    }
+    add_in_use(bytes);
+    return p;
+}
+
 void release(void* p) noexcept {
     if (p == nullptr) return;
+    if (KOVREL_SMALL_BLOCKS && small_block(p)) {
+        const std::size_t offset = reinterpret_cast<std::uintptr_t>(p) - range_base.load(std::memory_order_relaxed);
+        const std::size_t c = span_class[offset / span_bytes];
+        auto* block = static_cast<FreeBlock*>(p);
+        block->next = cache.free[c];
+        cache.free[c] = block;
+        add_in_use(0 - class_bytes(c));
+        return;
+    }
     add_in_use(0 - malloc_usable_size(p));
     std::free(p);
 }
