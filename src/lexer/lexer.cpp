@@ -213,28 +213,37 @@ private:
         pos_ = n_;
     }
 
+    // Called just after the opening quote. The token keeps the literal as written; its
+    // value is decoded once, when the parser builds the string (Token::string_value).
+    // A backslash takes the character after it along, so an escaped quote ends nothing.
+    // The search for the closing quote only moves forward, so a literal costs time
+    // linear in its length however many escapes it holds.
     void scan_string() {
-        std::string& value = emit(TokenKind::StrLit).text;
+        const std::size_t start = pos_;
+        std::size_t quote = find('"', pos_);
         for (;;) {
-            // Copy the run up to the next quote or backslash in one piece.
-            std::size_t start = pos_;
-            while (pos_ < n_ && s_[pos_] != '"' && s_[pos_] != '\\') ++pos_;
-            value.append(text_.data() + start, pos_ - start);
-            if (pos_ >= n_) break;  // unterminated: ends with the text
-            if (s_[pos_++] == '"') break;
-            // A backslash: its escape, or itself when the next character is no escape.
-            int next = peek();
-            if (next < 0) break;  // a trailing backslash is dropped
-            switch (next) {
-                case '\\': value += '\\'; ++pos_; break;
-                case 'n': value += '\n'; ++pos_; break;
-                case 'r': value += '\r'; ++pos_; break;
-                case 't': value += '\t'; ++pos_; break;
-                case '"': value += '"'; ++pos_; break;
-                // The next character is kept too: the loop above copies it.
-                default: value += '\\'; break;
+            const void* backslash = std::memchr(s_ + pos_, '\\', quote - pos_);
+            if (!backslash) {
+                pos_ = quote;
+                break;
             }
+            pos_ = static_cast<std::size_t>(static_cast<const unsigned char*>(backslash) - s_) + 2;
+            if (pos_ >= n_) {  // the backslash or the character it takes is the last one
+                pos_ = n_;
+                break;
+            }
+            if (pos_ > quote) quote = find('"', pos_);  // that quote was escaped
         }
+        Token& token = emit(TokenKind::StrLit);
+        token.chars = text_.data() + start;
+        token.length = pos_ - start;
+        if (pos_ < n_) ++pos_;  // the closing quote; an unterminated literal ends with the text
+    }
+
+    // The position of the next `c` at or after `from`, or the end of the text.
+    std::size_t find(char c, std::size_t from) const {
+        const void* found = std::memchr(s_ + from, c, n_ - from);
+        return found ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - s_) : n_;
     }
 
     void scan_number(std::size_t start) {
@@ -272,7 +281,10 @@ private:
         std::string_view word = text_.substr(start, pos_ - start);
         TokenKind kind = keyword_kind(word);
         Token& token = emit(kind);
-        if (kind == TokenKind::Ident) token.text.assign(word);
+        if (kind == TokenKind::Ident) {
+            token.chars = word.data();
+            token.length = word.size();
+        }
     }
 
     std::string_view text_;
@@ -283,6 +295,57 @@ private:
 };
 
 }  // namespace
+
+// The escapes: \\ \n \r \t \". A backslash before any other character stands for itself
+// and the character is kept; a backslash that ends an unterminated literal is dropped.
+// The result is sized exactly before it is filled, so a long literal is copied once.
+std::string Token::string_value() const {
+    const std::string_view written = text();
+    const char* const begin = written.data();
+    const char* const end = begin + written.size();
+    const char* backslash = static_cast<const char*>(std::memchr(begin, '\\', written.size()));
+    if (!backslash) return std::string(written);
+
+    auto escape_of = [](char c) -> char {
+        switch (c) {
+            case '\\': return '\\';
+            case 'n': return '\n';
+            case 'r': return '\r';
+            case 't': return '\t';
+            case '"': return '"';
+            default: return 0;
+        }
+    };
+    // Each escape is two characters that become one; the trailing backslash becomes none.
+    std::size_t size = written.size();
+    for (const char* p = backslash; p;) {
+        if (p + 1 == end) {
+            --size;
+            break;
+        }
+        const bool escape = escape_of(p[1]) != 0;
+        if (escape) --size;
+        const char* next = p + (escape ? 2 : 1);
+        p = static_cast<const char*>(std::memchr(next, '\\', static_cast<std::size_t>(end - next)));
+    }
+
+    std::string value;
+    value.reserve(size);
+    const char* run = begin;
+    for (const char* p = backslash; p;) {
+        value.append(run, static_cast<std::size_t>(p - run));
+        if (p + 1 == end) {
+            run = end;
+            break;
+        }
+        const char escaped = escape_of(p[1]);
+        value += escaped ? escaped : '\\';
+        run = p + (escaped ? 2 : 1);
+        p = static_cast<const char*>(std::memchr(run, '\\', static_cast<std::size_t>(end - run)));
+    }
+    value.append(run, static_cast<std::size_t>(end - run));
+    return value;
+}
 
 std::vector<Token> tokenize(std::string_view text) { return Lexer(text).run(); }
 

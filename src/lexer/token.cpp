@@ -67,7 +67,8 @@ bool operator==(const Token& a, const Token& b) {
     // Only four kinds carry a payload; for the rest the kind is the whole token.
     if (a.kind == TokenKind::IntLit) return a.int_value == b.int_value;
     if (a.kind == TokenKind::FloatLit) return a.float_value == b.float_value;
-    if (a.kind == TokenKind::Ident || a.kind == TokenKind::StrLit) return a.text == b.text;
+    if (a.kind == TokenKind::Ident) return a.text() == b.text();
+    if (a.kind == TokenKind::StrLit) return a.string_value() == b.string_value();
     return true;
 }
 

@@ -118,7 +118,7 @@ ExprPtr parse_postfix(ParseContext& context) {
         const TokenKind kind = cursor.peek_kind();
         if (kind == TokenKind::Dot) {
             if (!cursor.next_is(TokenKind::Ident)) return expr;
-            const Symbol name = intern(cursor.next().text);
+            const Symbol name = intern(cursor.next().text());
             cursor.advance();
             cursor.advance();
             chain.grow();
@@ -159,14 +159,14 @@ ExprPtr parse_primary(ParseContext& context) {
             return make_expr<FloatLiteralExpr>(token.float_value);
         case TokenKind::StrLit:
             cursor.advance();
-            return make_expr<StringLiteralExpr>(Value::string(token.text));
+            return make_expr<StringLiteralExpr>(Value::string(token.string_value()));
         case TokenKind::KwTrue:
         case TokenKind::KwFalse:
             cursor.advance();
             return make_expr<BooleanLiteralExpr>(token.kind == TokenKind::KwTrue);
         case TokenKind::Ident:
             cursor.advance();
-            return make_expr<VariableExpr>(intern(token.text));
+            return make_expr<VariableExpr>(intern(token.text()));
         case TokenKind::LParen: {
             // No node for the parentheses: they only group.
             cursor.advance();
@@ -215,7 +215,7 @@ ExprPtr parse_dictionary(ParseContext& context) {
         }
         const std::size_t start = cursor.position();
         if (kind == TokenKind::Ident) {
-            const Symbol key = intern(cursor.peek().text);
+            const Symbol key = intern(cursor.peek().text());
             cursor.advance();
             if (cursor.expect(TokenKind::Colon)) {
                 ExprPtr value = parse_expression(context);

@@ -17,7 +17,7 @@ void skip_semicolon(TokenCursor& cursor) { cursor.expect(Kind::Semicolon); }
 // Reads a NAME if one is next.
 bool take_name(TokenCursor& cursor, Symbol& name) {
     if (!cursor.at(Kind::Ident)) return false;
-    name = intern(cursor.peek().text);
+    name = intern(cursor.peek().text());
     cursor.advance();
     return true;
 }
@@ -109,7 +109,7 @@ std::vector<MatchArm> parse_match_arms(ParseContext& context) {
     while (!cursor.at(Kind::RBrace) && !cursor.at(Kind::Eof)) {
         const std::size_t start = cursor.position();
         ExprPtr pattern;
-        if (cursor.at(Kind::Ident) && cursor.peek().text == "_") cursor.advance();
+        if (cursor.at(Kind::Ident) && cursor.peek().text() == "_") cursor.advance();
         else pattern = parse_expression(context);
         if (!cursor.expect(Kind::FatArrow)) {
             cursor.skip_if_stuck(start);
@@ -167,7 +167,7 @@ bool is_compound_assign(Kind kind) {
 // Only the token directly after NAME decides, so «a[0] = 1» is no assignment.
 StmtPtr parse_assignment(ParseContext& context) {
     TokenCursor& cursor = context.cursor;
-    const Symbol name = intern(cursor.peek().text);
+    const Symbol name = intern(cursor.peek().text());
     const Kind op = cursor.next().kind;
     cursor.advance();
     cursor.advance();

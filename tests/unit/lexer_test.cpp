@@ -20,8 +20,8 @@ std::string describe(const std::vector<Token>& tokens) {
         if (!out.empty()) out += ' ';
         out += token_kind_name(t.kind);
         switch (t.kind) {
-            case TokenKind::Ident:
-            case TokenKind::StrLit: out += "(" + t.text + ")"; break;
+            case TokenKind::Ident: out += "(" + std::string(t.text()) + ")"; break;
+            case TokenKind::StrLit: out += "(" + t.string_value() + ")"; break;
             case TokenKind::IntLit: out += "(" + std::to_string(t.int_value) + ")"; break;
             case TokenKind::FloatLit: {
                 char buf[64];
@@ -188,6 +188,12 @@ TEST(Lexer, StringLiterals) {
         {"\"ends with escaped quote\\\"", "StrLit(ends with escaped quote\") Eof"},
         {"\"", "StrLit() Eof"},
         {R"("a"b"c")", "StrLit(a) Ident(b) StrLit(c) Eof"},
+        // An escape right before a quote: the quote is escaped, or the pair was and the quote closes.
+        {R"("\"" x)", "StrLit(\") Ident(x) Eof"},
+        {R"("\\" x)", "StrLit(\\) Ident(x) Eof"},
+        {R"("\\\"" x)", "StrLit(\\\") Ident(x) Eof"},
+        {R"("a\"b\"c" x "d")", "StrLit(a\"b\"c) Ident(x) StrLit(d) Eof"},
+        {"\"open\\\\", "StrLit(open\\) Eof"},
     });
 }
 
@@ -230,7 +236,7 @@ TEST(Lexer, MalformedUtf8IsSkippedOutsideStrings) {
     });
     auto tokens = tokenize("\"\xff\xfe\"");
     ASSERT_EQ(tokens.size(), 2u);
-    EXPECT_EQ(tokens[0].text, "\xff\xfe");
+    EXPECT_EQ(tokens[0].string_value(), "\xff\xfe");
 }
 
 TEST(Lexer, EndsWithExactlyOneEof) {
@@ -254,6 +260,10 @@ TEST(Token, Equality) {
         {Token::ident("x"), Token::string("x"), false},
         {Token::string(""), Token::string(""), true},
         {Token::string("a"), Token::string("A"), false},
+        // String literals compare by the strings they denote, not as written.
+        {Token::string("\\n"), Token::string("\n"), true},
+        {Token::string("\\q"), Token::string("\\\\q"), true},
+        {Token::string("\\n"), Token::string("\\\\n"), false},
         {Token::integer(1), Token::integer(1), true},
         {Token::integer(1), Token::integer(2), false},
         {Token::integer(1), Token::floating(1.0), false},

@@ -225,8 +225,8 @@ TEST(ParserProgress, RandomTokenStreamsTerminate) {
             auto kind = static_cast<TokenKind>(kind_dist(rng));
             if (kind == TokenKind::Eof && rng() % 4 != 0) kind = TokenKind::Dot;  // an Eof now and then
             Token t = Token::simple(kind);
-            if (kind == TokenKind::Ident) t.text = (rng() % 3 == 0) ? "_" : "n";
-            if (kind == TokenKind::StrLit) t.text = "s";
+            if (kind == TokenKind::Ident) t = Token::ident((rng() % 3 == 0) ? "_" : "n");
+            if (kind == TokenKind::StrLit) t = Token::string("s");
             if (kind == TokenKind::IntLit) t.int_value = 7;
             tokens.push_back(t);
         }
@@ -433,7 +433,7 @@ private:
         std::string e = primary();
         for (;;) {
             if (kind() == TokenKind::Dot && pos_ + 1 < tokens_.size() && kind(1) == TokenKind::Ident) {
-                e = "(Index " + e + " (Str \"" + tokens_[pos_ + 1].text + "\"))";
+                e = "(Index " + e + " (Str \"" + std::string(tokens_[pos_ + 1].text()) + "\"))";
                 pos_ += 2;
             } else if (kind() == TokenKind::LParen) {
                 ++pos_;
@@ -465,7 +465,7 @@ private:
 
     std::string primary() {
         switch (kind()) {
-            case TokenKind::Ident: return "(Var " + tokens_[pos_++].text + ")";
+            case TokenKind::Ident: return "(Var " + std::string(tokens_[pos_++].text()) + ")";
             case TokenKind::IntLit: return "(Int " + std::to_string(tokens_[pos_++].int_value) + ")";
             case TokenKind::LParen: {
                 ++pos_;
