@@ -97,18 +97,17 @@ public:
         : text_(text), s_(reinterpret_cast<const unsigned char*>(text.data())), n_(text.size()) {}
 
     std::vector<Token> run() {
-        // Ordinary code averages about five bytes per token; reserving for four means one
+        // Ordinary code averages four to five bytes per token; reserving for three means one
         // allocation for almost every script, and only dense text (operators, short names)
         // grows the array. Pages reserved but never written cost no resident memory.
         // The guess counts against the memory budget as if it were used, so it takes at most a
         // quarter of what is left: a huge script of long strings or comments must not be
         // refused memory for tokens it never makes.
+        const std::size_t left = memory_budget() > memory_in_use() ? memory_budget() - memory_in_use() : 0;
+        const std::size_t affordable = left / 4 / sizeof(Token);
+        const std::size_t guess = n_ / 3 + 1;
         try {
-            const std::size_t left = memory_budget() > memory_in_use() ? memory_budget() - memory_in_use() : 0;
-            const std::size_t affordable = left / 4 / sizeof(Token);
-            const std::size_t guess = n_ / 4 + 1;
-            tokens_.reserve(guess < affordable ? guess : affordable);
-            prefer_huge_pages(tokens_.data(), tokens_.capacity() * sizeof(Token));
+            reserve(guess < affordable ? guess : affordable);
         } catch (const std::bad_alloc&) {
             // The guess may exceed what memory allows while the real count does not: grow instead.
         }
@@ -129,8 +128,15 @@ private:
     // on it, so a byte of a multi-byte character never matches.
     int peek(std::size_t ahead = 0) const { return pos_ + ahead < n_ ? s_[pos_ + ahead] : -1; }
 
+    void reserve(std::size_t count) {
+        tokens_.reserve(count);
+        prefer_huge_pages(tokens_.data(), tokens_.capacity() * sizeof(Token));
+    }
+
     // Tokens are built in place: no temporary to construct and move for each one.
     Token& emit(TokenKind kind) {
+        // Grown here rather than by the vector, so the larger array also gets huge pages.
+        if (tokens_.size() == tokens_.capacity()) [[unlikely]] reserve(tokens_.size() < 64 ? 64 : tokens_.size() * 2);
         Token& token = tokens_.emplace_back();
         token.kind = kind;
         return token;
