@@ -13,13 +13,6 @@
 
 namespace kovrel {
 
-namespace {
-// Conditions are nearly always comparisons: their Boolean is answered inline.
-bool condition_holds(const Value& condition) noexcept {
-    return condition.is(ValueKind::Boolean) ? condition.as_boolean() : is_truthy(condition);
-}
-}  // namespace
-
 void Interpreter::run_block(const StmtList& block) {
     for (const StmtPtr& stmt : block) {
         execute(*stmt);
@@ -27,7 +20,7 @@ void Interpreter::run_block(const StmtList& block) {
     }
 }
 
-void Interpreter::execute(const Stmt& stmt) {
+void Interpreter::execute_node(const Stmt& stmt) {
     guard_stack();
     switch (stmt.kind) {
         case StmtKind::Let: {
@@ -48,8 +41,7 @@ void Interpreter::execute(const Stmt& stmt) {
         }
         case StmtKind::If: {
             const auto& if_stmt = stmt.as<IfStmt>();
-            const Value condition = evaluate(*if_stmt.condition);
-            if (condition_holds(condition))
+            if (test(*if_stmt.condition))
                 run_block(if_stmt.then_body);
             else if (if_stmt.else_body)
                 run_block(*if_stmt.else_body);
@@ -185,8 +177,7 @@ void Interpreter::execute_compound_assign(const CompoundAssignStmt& stmt) {
 void Interpreter::execute_while(const WhileStmt& stmt) {
     for (;;) {
         tick();
-        const Value condition = evaluate(*stmt.condition);
-        if (!condition_holds(condition)) break;
+        if (!test(*stmt.condition)) break;
         run_block(stmt.body);
         if (return_slot || break_flag) break;
         continue_flag = false;

@@ -23,6 +23,11 @@ namespace kovrel {
 // so that a runaway recursion is stopped (and unwound) in about a second.
 inline constexpr std::size_t max_call_depth = 250000;
 
+// Choose the routine for a node from its shape, store it on the node and return it.
+EvalRoutine choose_eval_routine(const Expr& expr);
+TestRoutine choose_test_routine(const Expr& expr);
+ExecRoutine choose_exec_routine(const Stmt& stmt);
+
 class Interpreter {
 public:
     Interpreter();
@@ -32,14 +37,18 @@ public:
     Interpreter(const Interpreter&) = delete;
     Interpreter& operator=(const Interpreter&) = delete;
 
+    // Each node runs through the routine chosen for its shape on its first run
+    // (node_routines.cpp); the general routines are evaluate_node and execute_node.
     [[nodiscard]] Value evaluate(const Expr& expr) {
-        // The commonest leaves inline; they cannot recurse, so they need no stack check.
-        if (expr.kind == ExprKind::Variable) return env.lookup(expr.as<VariableExpr>().name);
-        if (expr.kind == ExprKind::IntegerLiteral) return Value::integer(expr.as<IntegerLiteralExpr>().value);
-        if (expr.kind == ExprKind::FloatLiteral) return Value::floating(expr.as<FloatLiteralExpr>().value);
-        return evaluate_node(expr);
+        return (expr.eval != nullptr ? expr.eval : choose_eval_routine(expr))(*this, expr);
     }
-    void execute(const Stmt& stmt);
+    // The truthiness of `expr` as a condition (comparisons answer without making a Boolean).
+    [[nodiscard]] bool test(const Expr& expr) {
+        return (expr.test != nullptr ? expr.test : choose_test_routine(expr))(*this, expr);
+    }
+    void execute(const Stmt& stmt) {
+        (stmt.exec != nullptr ? stmt.exec : choose_exec_routine(stmt))(*this, stmt);
+    }
     void run_block(const StmtList& block);
     // Calls a Function value with evaluated arguments (surplus ones ignored, missing ones
     // unbound). A value of any other kind yields Null.
@@ -73,6 +82,8 @@ public:
     Canvas canvas;
 
 private:
+    friend struct NodeRoutines;
+
     [[noreturn]] void on_tick_limit();
     // check_stack_depth() with the thread's limit read once: evaluation and execution
     // check at every level. An Interpreter is used on the thread that made it.
@@ -82,6 +93,7 @@ private:
     const char* stack_floor_;
 
     Value evaluate_node(const Expr& expr);
+    void execute_node(const Stmt& stmt);
     void execute_assign(Symbol name, const Expr& value);
     void execute_compound_assign(const CompoundAssignStmt& stmt);
     void execute_while(const WhileStmt& stmt);

@@ -33,6 +33,16 @@ enum class StmtKind : std::uint8_t {
 
 struct Expr;
 struct Stmt;
+class Interpreter;
+
+// The routine that runs a node, chosen by the interpreter from the node's shape the first
+// time the node runs (interpreter/node_routines.cpp) and kept on the node. Only a cache:
+// null until then, never copied by clone(), and setting it changes nothing a script sees,
+// so it may be set through a const tree.
+using EvalRoutine = Value (*)(Interpreter&, const Expr&);
+using TestRoutine = bool (*)(Interpreter&, const Expr&);  // the node as a condition
+using ExecRoutine = void (*)(Interpreter&, const Stmt&);
+
 struct ExprDeleter { void operator()(Expr* e) const noexcept; };
 struct StmtDeleter { void operator()(Stmt* s) const noexcept; };
 using ExprPtr = std::unique_ptr<Expr, ExprDeleter>;
@@ -41,6 +51,8 @@ using StmtList = std::vector<StmtPtr>;
 
 struct Expr {
     const ExprKind kind;
+    mutable EvalRoutine eval = nullptr;
+    mutable TestRoutine test = nullptr;
     explicit Expr(ExprKind k) : kind(k) {}
     template <class T> const T& as() const { return static_cast<const T&>(*this); }
     template <class T> T& as() { return static_cast<T&>(*this); }
@@ -99,6 +111,7 @@ struct FunctionBody : HeapObject {
 
 struct Stmt {
     const StmtKind kind;
+    mutable ExecRoutine exec = nullptr;
     explicit Stmt(StmtKind k) : kind(k) {}
     template <class T> const T& as() const { return static_cast<const T&>(*this); }
     template <class T> T& as() { return static_cast<T&>(*this); }

@@ -1,0 +1,330 @@
+// Routines chosen per node from its shape, so that the commonest shapes run without the
+// general switch: a binary operator knows its operator and where its operands lie, a
+// condition answers a comparison without making a Boolean, `x = x + 1` on an integer
+// changes the variable where it lies. Every routine gives exactly the result of the general
+// one (evaluate_node / execute_node), which the shapes not listed here keep using.
+#include <cstdint>
+#include <span>
+
+#include "interpreter/builtins.h"
+#include "interpreter/fast_arithmetic.h"
+#include "interpreter/interpreter.h"
+
+namespace kovrel {
+
+struct NodeRoutines {
+    using I = Interpreter;
+
+    // Where the operands of a binary operator lie. The left operand is read in place only
+    // when nothing evaluated after it (a variable or a literal) can rebind it; the right one
+    // whenever it is a variable or an integer literal, since nothing runs between reading
+    // it and applying the operator.
+    enum class Operands { VarVar, VarInt, AnyVar, AnyInt, AnyAny };
+
+    static bool condition_holds(const Value& condition) noexcept {
+        return condition.is(ValueKind::Boolean) ? condition.as_boolean() : is_truthy(condition);
+    }
+
+    // ---- expressions
+
+    static Value integer_literal(I&, const Expr& e) { return Value::integer(e.as<IntegerLiteralExpr>().value); }
+    static Value float_literal(I&, const Expr& e) { return Value::floating(e.as<FloatLiteralExpr>().value); }
+    static Value string_literal(I&, const Expr& e) { return e.as<StringLiteralExpr>().value; }
+    static Value boolean_literal(I&, const Expr& e) { return Value::boolean(e.as<BooleanLiteralExpr>().value); }
+    static Value variable(I& in, const Expr& e) { return in.env.get(e.as<VariableExpr>().name); }
+    static Value general(I& in, const Expr& e) { return in.evaluate_node(e); }
+    static Value builtin_call(I& in, const Expr& e) {
+        in.guard_stack();
+        return call_named(in, e.as<CallExpr>());
+    }
+    // A user-function call with few arguments: they are evaluated into a buffer on the host
+    // stack, in order, before the call's scope exists.
+    template <std::size_t N>
+    static Value user_call(I& in, const Expr& e) {
+        in.guard_stack();
+        const auto& call = e.as<CallExpr>();
+        // Our own reference keeps the body alive even if the call rebinds the name.
+        const Value function = in.env.get(call.callee);
+        if (!function.is(ValueKind::Function)) return Value();  // no argument is evaluated
+        Value args[N == 0 ? 1 : N];
+        for (std::size_t i = 0; i < N; ++i) args[i] = in.evaluate(*call.args[i]);
+        return in.call_function(function.as_function(), std::span<Value>(args, N));
+    }
+    static EvalRoutine call_routine(const CallExpr& call) {
+        if (call.builtin != BuiltinId::None) return builtin_call;
+        switch (call.args.size()) {
+            case 0: return user_call<0>;
+            case 1: return user_call<1>;
+            case 2: return user_call<2>;
+            case 3: return user_call<3>;
+            case 4: return user_call<4>;
+            default: return builtin_call;  // call_named: any number of arguments
+        }
+    }
+    static Value index(I& in, const Expr& e) {
+        in.guard_stack();
+        return in.evaluate_index(e.as<IndexExpr>());
+    }
+
+    // Applies Op to the operands of `b`, which lie as S says.
+    template <TokenKind Op, Operands S, class Apply>
+    static auto with_operands(I& in, const BinaryExpr& b, Apply&& apply) {
+        const Expr& right = *b.right;
+        if constexpr (S == Operands::VarVar) {
+            return apply(in.env.get(b.left->as<VariableExpr>().name), in.env.get(right.as<VariableExpr>().name));
+        } else if constexpr (S == Operands::VarInt) {
+            return apply(in.env.get(b.left->as<VariableExpr>().name),
+                         Value::integer(right.as<IntegerLiteralExpr>().value));
+        } else {
+            in.guard_stack();
+            const Value left = in.evaluate(*b.left);
+            if constexpr (S == Operands::AnyVar) {
+                return apply(left, in.env.get(right.as<VariableExpr>().name));
+            } else if constexpr (S == Operands::AnyInt) {
+                return apply(left, Value::integer(right.as<IntegerLiteralExpr>().value));
+            } else {
+                const Value right_value = in.evaluate(right);
+                return apply(left, right_value);
+            }
+        }
+    }
+
+    template <TokenKind Op, Operands S>
+    static Value binary(I& in, const Expr& e) {
+        return with_operands<Op, S>(in, e.as<BinaryExpr>(),
+                                    [](const Value& l, const Value& r) { return apply_binary_fast(l, Op, r); });
+    }
+
+    template <TokenKind Op>
+    static bool compare_integers(std::int64_t l, std::int64_t r) {
+        if constexpr (Op == TokenKind::Lt) return l < r;
+        if constexpr (Op == TokenKind::LtEq) return l <= r;
+        if constexpr (Op == TokenKind::Gt) return l > r;
+        if constexpr (Op == TokenKind::GtEq) return l >= r;
+        if constexpr (Op == TokenKind::EqEq) return l == r;
+        if constexpr (Op == TokenKind::NotEq) return l != r;
+    }
+
+    // A comparison as a condition: two integers compare inline, anything else goes through
+    // the operator and its result's truthiness.
+    template <TokenKind Op, Operands S>
+    static bool comparison_test(I& in, const Expr& e) {
+        return with_operands<Op, S>(in, e.as<BinaryExpr>(), [](const Value& l, const Value& r) {
+            if (l.is(ValueKind::Integer) && r.is(ValueKind::Integer))
+                return compare_integers<Op>(l.as_integer(), r.as_integer());
+            return condition_holds(apply_binary_fast(l, Op, r));
+        });
+    }
+
+    static bool general_test(I& in, const Expr& e) { return condition_holds(in.evaluate(e)); }
+
+    static Operands operands_of(const BinaryExpr& b) {
+        const bool left_var = b.left->kind == ExprKind::Variable;
+        if (b.right->kind == ExprKind::Variable) return left_var ? Operands::VarVar : Operands::AnyVar;
+        if (b.right->kind == ExprKind::IntegerLiteral) return left_var ? Operands::VarInt : Operands::AnyInt;
+        return Operands::AnyAny;
+    }
+
+    template <TokenKind Op>
+    static EvalRoutine binary_for(Operands s) {
+        switch (s) {
+            case Operands::VarVar: return binary<Op, Operands::VarVar>;
+            case Operands::VarInt: return binary<Op, Operands::VarInt>;
+            case Operands::AnyVar: return binary<Op, Operands::AnyVar>;
+            case Operands::AnyInt: return binary<Op, Operands::AnyInt>;
+            case Operands::AnyAny: return binary<Op, Operands::AnyAny>;
+        }
+        return general;
+    }
+
+    template <TokenKind Op>
+    static TestRoutine comparison_test_for(Operands s) {
+        switch (s) {
+            case Operands::VarVar: return comparison_test<Op, Operands::VarVar>;
+            case Operands::VarInt: return comparison_test<Op, Operands::VarInt>;
+            case Operands::AnyVar: return comparison_test<Op, Operands::AnyVar>;
+            case Operands::AnyInt: return comparison_test<Op, Operands::AnyInt>;
+            case Operands::AnyAny: return comparison_test<Op, Operands::AnyAny>;
+        }
+        return general_test;
+    }
+
+    static EvalRoutine binary_routine(const BinaryExpr& b) {
+        const Operands s = operands_of(b);
+        switch (b.op) {
+            case TokenKind::Plus: return binary_for<TokenKind::Plus>(s);
+            case TokenKind::Minus: return binary_for<TokenKind::Minus>(s);
+            case TokenKind::Star: return binary_for<TokenKind::Star>(s);
+            case TokenKind::Slash: return binary_for<TokenKind::Slash>(s);
+            case TokenKind::Percent: return binary_for<TokenKind::Percent>(s);
+            case TokenKind::Lt: return binary_for<TokenKind::Lt>(s);
+            case TokenKind::LtEq: return binary_for<TokenKind::LtEq>(s);
+            case TokenKind::Gt: return binary_for<TokenKind::Gt>(s);
+            case TokenKind::GtEq: return binary_for<TokenKind::GtEq>(s);
+            case TokenKind::EqEq: return binary_for<TokenKind::EqEq>(s);
+            case TokenKind::NotEq: return binary_for<TokenKind::NotEq>(s);
+            default: return general;  // **, and, or
+        }
+    }
+
+    static TestRoutine test_routine(const Expr& e) {
+        if (e.kind != ExprKind::Binary) return general_test;
+        const auto& b = e.as<BinaryExpr>();
+        const Operands s = operands_of(b);
+        switch (b.op) {
+            case TokenKind::Lt: return comparison_test_for<TokenKind::Lt>(s);
+            case TokenKind::LtEq: return comparison_test_for<TokenKind::LtEq>(s);
+            case TokenKind::Gt: return comparison_test_for<TokenKind::Gt>(s);
+            case TokenKind::GtEq: return comparison_test_for<TokenKind::GtEq>(s);
+            case TokenKind::EqEq: return comparison_test_for<TokenKind::EqEq>(s);
+            case TokenKind::NotEq: return comparison_test_for<TokenKind::NotEq>(s);
+            default: return general_test;
+        }
+    }
+
+    static EvalRoutine eval_routine(const Expr& e) {
+        switch (e.kind) {
+            case ExprKind::IntegerLiteral: return integer_literal;
+            case ExprKind::FloatLiteral: return float_literal;
+            case ExprKind::StringLiteral: return string_literal;
+            case ExprKind::BooleanLiteral: return boolean_literal;
+            case ExprKind::Variable: return variable;
+            case ExprKind::Binary: return binary_routine(e.as<BinaryExpr>());
+            case ExprKind::Call: return call_routine(e.as<CallExpr>());
+            case ExprKind::Index: return index;
+            case ExprKind::Unary:
+            case ExprKind::ArrayLiteral:
+            case ExprKind::DictLiteral:
+            case ExprKind::Range:
+                return general;
+        }
+        return general;
+    }
+
+    // ---- statements
+
+    static void execute_general(I& in, const Stmt& s) { in.execute_node(s); }
+
+    template <class Assignment>
+    static void assign(I& in, const Stmt& s) {
+        const auto& a = s.as<Assignment>();
+        in.env.set(a.name, in.evaluate(*a.value));
+    }
+    // `name = name + 1` and the like when the update-in-place shapes need the general rule.
+    template <class Assignment>
+    static void assign_general(I& in, const Stmt& s) {
+        const auto& a = s.as<Assignment>();
+        in.execute_assign(a.name, *a.value);
+    }
+
+    // `name = name + k` / `name = name - k` (k an integer literal): when the variable read and
+    // the variable written are one slot holding an integer, the sum is stored there.
+    template <class Assignment, bool Add>
+    static void step(I& in, const Stmt& s) {
+        const auto& a = s.as<Assignment>();
+        Value* slot = in.env.update_slot(a.name);
+        if (slot != nullptr && slot->is(ValueKind::Integer)) {
+            const auto k = static_cast<std::uint64_t>(a.value->template as<BinaryExpr>().right->template as<IntegerLiteralExpr>().value);
+            const auto v = static_cast<std::uint64_t>(slot->as_integer());
+            *slot = Value::integer(static_cast<std::int64_t>(Add ? v + k : v - k));
+            return;
+        }
+        in.execute_assign(a.name, *a.value);
+    }
+    // `name += k` / `name -= k` likewise.
+    template <bool Add>
+    static void compound_step(I& in, const Stmt& s) {
+        const auto& a = s.as<CompoundAssignStmt>();
+        Value* slot = in.env.update_slot(a.name);
+        if (slot != nullptr && slot->is(ValueKind::Integer)) {
+            const auto k = static_cast<std::uint64_t>(a.value->as<IntegerLiteralExpr>().value);
+            const auto v = static_cast<std::uint64_t>(slot->as_integer());
+            *slot = Value::integer(static_cast<std::int64_t>(Add ? v + k : v - k));
+            return;
+        }
+        in.execute_compound_assign(a);
+    }
+
+    static bool is_variable(const Expr& e, Symbol name) {
+        return e.kind == ExprKind::Variable && e.as<VariableExpr>().name == name;
+    }
+
+    template <class Assignment>
+    static ExecRoutine assign_routine(const Assignment& a) {
+        const Expr& value = *a.value;
+        if (value.kind == ExprKind::Binary) {
+            const auto& b = value.as<BinaryExpr>();
+            if (is_variable(*b.left, a.name)) {
+                if (b.right->kind == ExprKind::IntegerLiteral && b.op == TokenKind::Plus) return step<Assignment, true>;
+                if (b.right->kind == ExprKind::IntegerLiteral && b.op == TokenKind::Minus) return step<Assignment, false>;
+                if (b.op == TokenKind::Plus) return assign_general<Assignment>;  // may append in place
+            }
+        } else if (value.kind == ExprKind::Call) {
+            const auto& c = value.as<CallExpr>();
+            // push/concat onto the variable itself may update in place.
+            if ((c.builtin == BuiltinId::Push || c.builtin == BuiltinId::Concat) && !c.args.empty() &&
+                is_variable(*c.args[0], a.name))
+                return assign_general<Assignment>;
+        }
+        return assign<Assignment>;
+    }
+
+    static ExecRoutine compound_routine(const CompoundAssignStmt& a) {
+        if (a.value->kind == ExprKind::IntegerLiteral) {
+            if (a.op == TokenKind::PlusEq) return compound_step<true>;
+            if (a.op == TokenKind::MinusEq) return compound_step<false>;
+        }
+        return execute_general;
+    }
+
+    static void if_statement(I& in, const Stmt& s) {
+        in.guard_stack();
+        const auto& st = s.as<IfStmt>();
+        if (in.test(*st.condition))
+            in.run_block(st.then_body);
+        else if (st.else_body)
+            in.run_block(*st.else_body);
+    }
+
+    static void while_statement(I& in, const Stmt& s) {
+        in.guard_stack();
+        in.execute_while(s.as<WhileStmt>());
+    }
+
+    static void return_statement(I& in, const Stmt& s) {
+        const auto& ret = s.as<ReturnStmt>();
+        Value value = ret.value ? in.evaluate(*ret.value) : Value();
+        in.return_slot = std::move(value);
+    }
+
+    static void expression_statement(I& in, const Stmt& s) {
+        const Value discarded = in.evaluate(*s.as<ExprStmt>().expr);
+    }
+
+    static ExecRoutine exec_routine(const Stmt& s) {
+        switch (s.kind) {
+            case StmtKind::Let: return assign_routine(s.as<LetStmt>());
+            case StmtKind::Assign: return assign_routine(s.as<AssignStmt>());
+            case StmtKind::CompoundAssign: return compound_routine(s.as<CompoundAssignStmt>());
+            case StmtKind::If: return if_statement;
+            case StmtKind::While: return while_statement;
+            case StmtKind::Return: return return_statement;
+            case StmtKind::ExprStmt: return expression_statement;
+            case StmtKind::FunctionDef:
+            case StmtKind::For:
+            case StmtKind::Match:
+            case StmtKind::Try:
+            case StmtKind::Break:
+            case StmtKind::Continue:
+            case StmtKind::Global:
+                return execute_general;
+        }
+        return execute_general;
+    }
+};
+
+EvalRoutine choose_eval_routine(const Expr& expr) { return expr.eval = NodeRoutines::eval_routine(expr); }
+TestRoutine choose_test_routine(const Expr& expr) { return expr.test = NodeRoutines::test_routine(expr); }
+ExecRoutine choose_exec_routine(const Stmt& stmt) { return stmt.exec = NodeRoutines::exec_routine(stmt); }
+
+}  // namespace kovrel
