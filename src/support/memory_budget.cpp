@@ -18,6 +18,8 @@ namespace kovrel {
 namespace {
 std::atomic<std::size_t> in_use{0};
 std::atomic<std::size_t> budget_override{0};
+// The budget in force, kept for the small-block fast path; 0 until first worked out.
+std::atomic<std::size_t> known_limit{0};
 thread_local int unlimited_depth = 0;
 
 // A plain load and store rather than an atomic add: only one thread allocates at a time (the
@@ -178,8 +180,23 @@ void* allocate_large(std::size_t size, bool may_throw) {
     return p;
 }
 
+// The common case, kept small enough to inline into operator new: a block from the free
+// list of its class, well within the budget. Null when it does not apply.
+inline void* allocate_from_free_list(std::size_t size) noexcept {
+    if (!KOVREL_SMALL_BLOCKS || size - 1 >= max_small) return nullptr;  // size 0 wraps
+    const std::size_t c = size_class(size);
+    FreeBlock* block = cache.free[c];
+    const std::size_t bytes = class_bytes(c);
+    const std::size_t used = in_use.load(std::memory_order_relaxed);
+    if (block == nullptr || used + bytes > known_limit.load(std::memory_order_relaxed)) return nullptr;
+    cache.free[c] = block->next;
+    in_use.store(used + bytes, std::memory_order_relaxed);
+    return block;
+}
+
 void* allocate(std::size_t size, bool may_throw) {
     if (size == 0) size = 1;
+    if (known_limit.load(std::memory_order_relaxed) == 0) memory_budget();
     if (!KOVREL_SMALL_BLOCKS || size > max_small) return allocate_large(size, may_throw);
     const std::size_t c = size_class(size);
     const std::size_t bytes = class_bytes(c);
@@ -201,7 +218,7 @@ void* allocate(std::size_t size, bool may_throw) {
     return p;
 }
 
-void release(void* p) noexcept {
+inline void release(void* p) noexcept {
     if (p == nullptr) return;
     if (KOVREL_SMALL_BLOCKS && small_block(p)) {
         const std::size_t offset = reinterpret_cast<std::uintptr_t>(p) - range_base.load(std::memory_order_relaxed);
@@ -221,10 +238,15 @@ std::size_t memory_in_use() noexcept { return in_use.load(std::memory_order_rela
 
 std::size_t memory_budget() noexcept {
     std::size_t o = budget_override.load(std::memory_order_relaxed);
-    return o != 0 ? o : default_budget();
+    const std::size_t limit = o != 0 ? o : default_budget();
+    known_limit.store(limit, std::memory_order_relaxed);
+    return limit;
 }
 
-void set_memory_budget(std::size_t bytes) noexcept { budget_override.store(bytes, std::memory_order_relaxed); }
+void set_memory_budget(std::size_t bytes) noexcept {
+    budget_override.store(bytes, std::memory_order_relaxed);
+    memory_budget();
+}
 
 UnlimitedAllocationScope::UnlimitedAllocationScope() noexcept { ++unlimited_depth; }
 UnlimitedAllocationScope::~UnlimitedAllocationScope() { --unlimited_depth; }
@@ -233,8 +255,14 @@ UnlimitedAllocationScope::~UnlimitedAllocationScope() { --unlimited_depth; }
 
 // Replacements of the global allocation functions: every C++ allocation goes through the
 // budget. Aligned forms are not replaced (nothing here over-aligns).
-void* operator new(std::size_t size) { return kovrel::allocate(size, true); }
-void* operator new[](std::size_t size) { return kovrel::allocate(size, true); }
+void* operator new(std::size_t size) {
+    if (void* p = kovrel::allocate_from_free_list(size)) return p;
+    return kovrel::allocate(size, true);
+}
+void* operator new[](std::size_t size) {
+    if (void* p = kovrel::allocate_from_free_list(size)) return p;
+    return kovrel::allocate(size, true);
+}
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return kovrel::allocate(size, false); }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return kovrel::allocate(size, false); }
 void operator delete(void* p) noexcept { kovrel::release(p); }
