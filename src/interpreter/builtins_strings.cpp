@@ -63,30 +63,30 @@ std::size_t skip_characters(std::string_view text, std::size_t pos, std::uint64_
     return pos;
 }
 
-bool has_ascii_letter_in_range(std::string_view text, char first, char last) noexcept {
-    for (char c : text) {
-        if (c >= first && c <= last) return true;
-    }
-    return false;
-}
-
-// Shared by upper and lower. ASCII text is changed in place when nothing else holds it, and
-// returned untouched when it has no letter to change.
+// Shared by upper and lower. ASCII text is returned untouched when it has no letter to
+// change, changed in place when nothing else holds it, and otherwise copied once and changed
+// from the first letter on.
 Value map_case(Value text, bool to_upper) {
     if (!text.is(ValueKind::String)) return Value::null();
-    const std::string& source = text.as_string();
-    if (is_ascii(source)) {
-        const char first = to_upper ? 'a' : 'A';
-        if (!has_ascii_letter_in_range(source, first, static_cast<char>(first + 25))) return text;
-        std::string& target = text.string_mut();
-        if (to_upper) {
-            ascii_to_upper_in_place(target);
-        } else {
-            ascii_to_lower_in_place(target);
-        }
-        return text;
+    const std::string_view source = text.as_string();
+    const unsigned char first_letter = to_upper ? 'a' : 'A';
+    std::size_t first_change = source.size();
+    unsigned char high_bits = 0;
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        const auto c = static_cast<unsigned char>(source[i]);
+        high_bits |= c;
+        if (first_change == source.size() && static_cast<unsigned char>(c - first_letter) < 26) first_change = i;
     }
-    return Value::string(to_upper ? to_upper_full(source) : to_lower_full(source));
+    if (high_bits >= 0x80) return Value::string(to_upper ? to_upper_full(source) : to_lower_full(source));
+    if (first_change == source.size()) return text;
+    Value result = text.payload_refs() == 1 ? std::move(text) : Value::string_copy(source);
+    std::string& target = result.string_mut();
+    const char flip = 'a' - 'A';
+    for (std::size_t i = first_change; i < target.size(); ++i) {
+        const auto c = static_cast<unsigned char>(target[i]);
+        if (static_cast<unsigned char>(c - first_letter) < 26) target[i] = static_cast<char>(to_upper ? c - flip : c + flip);
+    }
+    return result;
 }
 
 }  // namespace
@@ -111,29 +111,32 @@ Value builtin_split(Interpreter& interp, const Args& args) {
     if (separator.empty()) {
         // Matches before every character and at the end: "", each character, "".
         pieces.reserve(text.size() + 2);
-        pieces.push_back(Value::string(std::string()));
+        pieces.push_back(Value::string_copy({}));
         for (std::size_t pos = 0; pos < text.size();) {
             const std::size_t length = character_length(text, pos);
-            pieces.push_back(Value::string(std::string(text.substr(pos, length))));
+            pieces.push_back(Value::string_copy(text.substr(pos, length)));
             pos += length;
         }
-        pieces.push_back(Value::string(std::string()));
+        pieces.push_back(Value::string_copy({}));
         return Value::array(std::move(pieces));
     }
     // Counted first, so the array is allocated once at its final size.
     std::size_t count = 1;
-    for (std::size_t at = text.find(separator); at != std::string_view::npos;
-         at = text.find(separator, at + separator.size()))
-        ++count;
+    if (separator.size() == 1) {
+        for (char c : text) count += c == separator[0];
+    } else {
+        for (std::size_t at = text.find(separator); at != std::string_view::npos;
+             at = text.find(separator, at + separator.size()))
+            ++count;
+    }
     pieces.reserve(count);
     std::size_t start = 0;
-    for (;;) {
+    for (std::size_t i = 1; i < count; ++i) {
         const std::size_t found = text.find(separator, start);
-        if (found == std::string_view::npos) break;
-        pieces.push_back(Value::string(std::string(text.substr(start, found - start))));
+        pieces.push_back(Value::string_copy(text.substr(start, found - start)));
         start = found + separator.size();
     }
-    pieces.push_back(Value::string(std::string(text.substr(start))));
+    pieces.push_back(Value::string_copy(text.substr(start)));
     return Value::array(std::move(pieces));
 }
 
@@ -153,7 +156,7 @@ Value builtin_slice(Interpreter& interp, const Args& args) {
     const std::size_t first = skip_characters(text, 0, skip);
     const std::size_t last = skip_characters(text, first, keep);
     if (first == 0 && last == text.size()) return text_value;
-    return Value::string(std::string(text.substr(first, last - first)));
+    return Value::string_copy(text.substr(first, last - first));
 }
 
 Value builtin_upper(Interpreter& interp, const Args& args) {
@@ -164,32 +167,44 @@ Value builtin_lower(Interpreter& interp, const Args& args) {
     return map_case(interp.evaluate(*args[0]), false);
 }
 
-Value concat_values(std::vector<Value> values) {
-    if (values.empty()) return Value::string(std::string());
+Value concat_values(Value* values, std::size_t count) {
+    if (count == 0) return Value::string_copy({});
     Value result = std::move(values[0]);
-    if (values.size() == 1 && result.is(ValueKind::String)) return result;
-    std::size_t size = 0;
-    for (const Value& v : values) {
-        if (v.is(ValueKind::String)) size += v.as_string().size();
+    if (count == 1 && result.is(ValueKind::String)) return result;
+    // Appended in place when the first value is a String held by nothing else; otherwise built
+    // in a fresh text, which reserves only when the strings alone outgrow the inline buffer.
+    std::string fresh;
+    std::string* out = &fresh;
+    if (result.is(ValueKind::String) && result.payload_refs() == 1) {
+        out = &result.string_mut();
+    } else {
+        std::size_t size = result.is(ValueKind::String) ? result.as_string().size() : 0;
+        for (std::size_t i = 1; i < count; ++i) {
+            if (values[i].is(ValueKind::String)) size += values[i].as_string().size();
+        }
+        if (size > 15) fresh.reserve(size + 16);
+        append_display_string(fresh, result);
     }
-    if (!result.is(ValueKind::String) || result.payload_refs() != 1) {
-        std::string text;
-        text.reserve(size + 16);
-        append_display_string(text, result);
-        result = Value::string(std::move(text));
-    }
-    std::string& out = result.string_mut();
-    for (std::size_t i = 1; i < values.size(); ++i) {
+    for (std::size_t i = 1; i < count; ++i) {
         if (values[i].is(ValueKind::String)) {
-            out += values[i].as_string();
+            *out += values[i].as_string();
         } else {
-            append_display_string(out, values[i]);
+            append_display_string(*out, values[i]);
         }
     }
+    if (out == &fresh) result = Value::string(std::move(fresh));
     return result;
 }
 
+Value concat_values(std::vector<Value> values) { return concat_values(values.data(), values.size()); }
+
 Value builtin_concat(Interpreter& interp, const Args& args) {
+    constexpr std::size_t inline_count = 8;
+    if (args.size() <= inline_count) {
+        Value values[inline_count];
+        for (std::size_t i = 0; i < args.size(); ++i) values[i] = interp.evaluate(*args[i]);
+        return concat_values(values, args.size());
+    }
     std::vector<Value> values;
     values.reserve(args.size());
     for (const auto& arg : args) values.push_back(interp.evaluate(*arg));

@@ -20,6 +20,8 @@ struct DictObject : HeapObject {
 
 Value Value::string(std::string text) { return from_object(new StringObject(std::move(text))); }
 
+Value Value::string_copy(std::string_view text) { return from_object(new StringObject(text)); }
+
 Value Value::error(std::string message) {
     return from_object(new StringObject(std::move(message), ValueKind::Error));
 }

@@ -74,6 +74,7 @@ struct StringObject : HeapObject {
     mutable std::uint64_t key_hash = 0;
     explicit StringObject(std::string t, ValueKind k = ValueKind::String)
         : HeapObject(k), text(std::move(t)) {}
+    explicit StringObject(std::string_view t) : HeapObject(ValueKind::String), text(t) {}
 };
 
 // Dictionary hash of a text (dict.cpp). Never 0, so 0 can mark "not computed".
@@ -141,6 +142,7 @@ public:
     static Value floating(double v) noexcept { Value r; r.kind_ = ValueKind::Float; r.bits_.f = v; return r; }
     static Value boolean(bool v) noexcept { Value r; r.kind_ = ValueKind::Boolean; r.bits_.i = v ? 1 : 0; return r; }
     static Value string(std::string text);
+    static Value string_copy(std::string_view text);  // the text copied once, straight into the payload
     static Value error(std::string message);
     static Value array(std::vector<Value> items = {});
     static Value dict();                       // empty, with fresh hashing keys
