@@ -80,8 +80,8 @@ double decimal_to_double(const char* first, const char* last) {
     return value;
 }
 
-// A large script's token array runs to hundreds of megabytes, and faulting it in 4 KiB at a
-// time costs more than scanning the text. Asking for huge pages on the array's interior cuts
+// A large script's token array, or the string of a very long literal, runs to hundreds of
+// megabytes written once, and faulting that in 4 KiB at a time costs more than scanning the text. Asking for huge pages on the array's interior cuts
 // those faults by a factor of 512 where the kernel allows it; elsewhere this does nothing.
 void prefer_huge_pages(void* data, std::size_t bytes) {
     constexpr std::uintptr_t huge_page = std::uintptr_t{2} << 20;
@@ -310,7 +310,6 @@ std::string Token::string_value() const {
     const char* const begin = written.data();
     const char* const end = begin + written.size();
     const char* backslash = static_cast<const char*>(std::memchr(begin, '\\', written.size()));
-    if (!backslash) return std::string(written);
 
     auto escape_of = [](char c) -> char {
         switch (c) {
@@ -337,6 +336,8 @@ std::string Token::string_value() const {
 
     std::string value;
     value.reserve(size);
+    // A long literal fills fresh memory, which huge pages make several times cheaper to touch.
+    prefer_huge_pages(value.data(), size);
     const char* run = begin;
     for (const char* p = backslash; p;) {
         value.append(run, static_cast<std::size_t>(p - run));
