@@ -11,7 +11,8 @@ namespace kovrel {
 
 namespace {
 
-constexpr std::size_t initial_slots = 8;
+// Four slots hold three entries, the size of most record-like dictionaries.
+constexpr std::size_t initial_slots = 4;
 
 struct ProcessSecrets {
     SipKey hash_key;         // for key_hash

@@ -30,8 +30,19 @@ public:
     const Value* find(std::string_view key) const noexcept { return find_hashed(key, key_hash(key)); }
     Value* find_mut(std::string_view key) noexcept { return const_cast<Value*>(find(key)); }
     // The fast path: `key_string` (a String) carries its hash with it.
+    // Inline, as member access and indexing run through it; a key sharing the slot key's
+    // payload (the same literal or name) matches without comparing text.
     const Value* find(const Value& key_string) const noexcept {
-        return find_hashed(key_string.as_string(), key_string.string_key_hash());
+        if (count_ == 0) return nullptr;
+        const std::uint64_t hash = key_string.string_key_hash();
+        const Slot* slots = slots_.data();
+        for (std::size_t i = home(hash, mask_);; i = (i + 1) & mask_) {
+            const Slot& slot = slots[i];
+            if (slot.key.is_null()) return nullptr;
+            if (slot.hash == hash &&
+                (&slot.key.as_string() == &key_string.as_string() || slot.key.as_string() == key_string.as_string()))
+                return &slot.value;
+        }
     }
     Value* find_mut(const Value& key_string) noexcept { return const_cast<Value*>(find(key_string)); }
 
