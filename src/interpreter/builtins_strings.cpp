@@ -3,6 +3,7 @@
 // contains, split and concat work on display texts, so they accept any kinds; slice counts
 // characters (Unicode scalar values), upper and lower use the full default case mapping.
 // Results are built once with their size reserved: nothing here is quadratic in the text.
+#include <charconv>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -120,18 +121,29 @@ Value builtin_split(Interpreter& interp, const Args& args) {
         pieces.push_back(Value::string_copy({}));
         return Value::array(std::move(pieces));
     }
-    // Counted first, so the array is allocated once at its final size.
-    std::size_t count = 1;
-    if (separator.size() == 1) {
-        for (char c : text) count += c == separator[0];
-    } else {
-        for (std::size_t at = text.find(separator); at != std::string_view::npos;
-             at = text.find(separator, at + separator.size()))
-            ++count;
-    }
-    pieces.reserve(count);
+    // The first pieces are found in one pass and remembered, so the array is allocated once
+    // at its final size; text with more pieces is counted first, then cut.
+    constexpr std::size_t remembered = 32;
+    std::string_view first_pieces[remembered];
+    std::size_t count = 0;
     std::size_t start = 0;
-    for (std::size_t i = 1; i < count; ++i) {
+    while (count < remembered) {
+        const std::size_t found = text.find(separator, start);
+        if (found == std::string_view::npos) {
+            first_pieces[count++] = text.substr(start);
+            pieces.reserve(count);
+            for (std::size_t i = 0; i < count; ++i) pieces.push_back(Value::string_copy(first_pieces[i]));
+            return Value::array(std::move(pieces));
+        }
+        first_pieces[count++] = text.substr(start, found - start);
+        start = found + separator.size();
+    }
+    for (std::size_t at = text.find(separator, start); at != std::string_view::npos;
+         at = text.find(separator, at + separator.size()))
+        ++count;
+    pieces.reserve(count + 1);
+    start = 0;
+    for (std::size_t i = 0; i < count; ++i) {
         const std::size_t found = text.find(separator, start);
         pieces.push_back(Value::string_copy(text.substr(start, found - start)));
         start = found + separator.size();
@@ -183,13 +195,22 @@ Value concat_values(Value* values, std::size_t count) {
             if (values[i].is(ValueKind::String)) size += values[i].as_string().size();
         }
         if (size > 15) fresh.reserve(size + 16);
-        append_display_string(fresh, result);
+        if (result.is(ValueKind::String)) {
+            fresh += result.as_string();
+        } else {
+            append_display_string(fresh, result);
+        }
     }
     for (std::size_t i = 1; i < count; ++i) {
-        if (values[i].is(ValueKind::String)) {
-            *out += values[i].as_string();
+        const Value& v = values[i];
+        if (v.is(ValueKind::String)) {
+            *out += v.as_string();
+        } else if (v.is(ValueKind::Integer)) {
+            char digits[24];
+            const auto end = std::to_chars(digits, digits + sizeof digits, v.as_integer()).ptr;
+            out->append(digits, end);
         } else {
-            append_display_string(*out, values[i]);
+            append_display_string(*out, v);
         }
     }
     if (out == &fresh) result = Value::string(std::move(fresh));

@@ -181,17 +181,26 @@ void* allocate_large(std::size_t size, bool may_throw) {
 }
 
 // The common case, kept small enough to inline into operator new: a block from the free
-// list of its class, well within the budget. Null when it does not apply.
+// list of its class or the rest of its current span, well within the budget. Null when it
+// does not apply.
 inline void* allocate_from_free_list(std::size_t size) noexcept {
     if (!KOVREL_SMALL_BLOCKS || size - 1 >= max_small) return nullptr;  // size 0 wraps
     const std::size_t c = size_class(size);
-    FreeBlock* block = cache.free[c];
     const std::size_t bytes = class_bytes(c);
     const std::size_t used = in_use.load(std::memory_order_relaxed);
-    if (block == nullptr || used + bytes > known_limit.load(std::memory_order_relaxed)) return nullptr;
-    cache.free[c] = block->next;
+    if (used + bytes > known_limit.load(std::memory_order_relaxed)) return nullptr;
+    void* p;
+    if (FreeBlock* block = cache.free[c]) {
+        cache.free[c] = block->next;
+        p = block;
+    } else if (cache.fresh[c] != cache.fresh_end[c]) {
+        p = cache.fresh[c];
+        cache.fresh[c] += bytes;
+    } else {
+        return nullptr;
+    }
     in_use.store(used + bytes, std::memory_order_relaxed);
-    return block;
+    return p;
 }
 
 void* allocate(std::size_t size, bool may_throw) {
