@@ -33,16 +33,6 @@ void Environment::pop_call() noexcept {
     }
 }
 
-Value* Environment::update_slot(Symbol name) noexcept {
-    if (name >= symbol_count_) return nullptr;
-    SymbolState& state = symbols_[name];
-    if (frame_start_ == no_binding || state.declared_global)
-        // The write goes to the global, which is also what a read sees unless a call hides it.
-        return state.top == no_binding ? &state.global : nullptr;
-    if (state.top != no_binding && state.top >= frame_start_) return &bindings_[state.top].value;
-    return nullptr;
-}
-
 void Environment::clear() noexcept {
     for (SymbolState& state : symbols_) state.global = Value();
     while (!frames_.empty()) pop_call();

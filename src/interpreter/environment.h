@@ -55,7 +55,15 @@ public:
     // The slot that a read of `name` returns and a set of `name` would overwrite, when
     // these are one and the same (else null). An in-place update empties it before changing
     // a payload it shares, so the change does not have to copy. Valid like get().
-    [[nodiscard]] Value* update_slot(Symbol name) noexcept;
+    [[nodiscard]] Value* update_slot(Symbol name) noexcept {
+        if (name >= symbol_count_) return nullptr;
+        SymbolState& state = symbols_[name];
+        if (frame_start_ == no_binding || state.declared_global)
+            // The write goes to the global, which is also what a read sees unless a call hides it.
+            return state.top == no_binding ? &state.global : nullptr;
+        if (state.top != no_binding && state.top >= frame_start_) return &bindings_[state.top].value;
+        return nullptr;
+    }
 
     // Destroys the globals, then every remaining call scope (interpreter teardown order).
     // The set of names declared global goes with the Environment itself.

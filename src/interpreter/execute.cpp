@@ -54,11 +54,11 @@ void Interpreter::execute_node(const Stmt& stmt) {
         case StmtKind::Return: {
             const auto& ret = stmt.as<ReturnStmt>();
             Value value = ret.value ? evaluate(*ret.value) : Value();
-            return_slot = std::move(value);
+            set_return(std::move(value));
             return;
         }
-        case StmtKind::Break: break_flag = true; return;
-        case StmtKind::Continue: continue_flag = true; return;
+        case StmtKind::Break: control |= breaking; return;
+        case StmtKind::Continue: control |= continuing; return;
         case StmtKind::Global: declare_global(stmt.as<GlobalStmt>().name); return;
         case StmtKind::ExprStmt: {
             const Value discarded = evaluate(*stmt.as<ExprStmt>().expr);
@@ -179,10 +179,9 @@ void Interpreter::execute_while(const WhileStmt& stmt) {
         tick();
         if (!test(*stmt.condition)) break;
         run_block(stmt.body);
-        if (return_slot || break_flag) break;
-        continue_flag = false;
+        if (loop_iteration_ends_loop()) break;
     }
-    break_flag = false;
+    end_loop();
 }
 
 void Interpreter::execute_for(const ForStmt& stmt) {
@@ -205,10 +204,9 @@ bool Interpreter::for_over_range(const ForStmt& stmt) {
         tick();
         set_variable(stmt.variable, Value::integer(i));
         run_block(stmt.body);
-        if (return_slot || break_flag) break;
-        continue_flag = false;
+        if (loop_iteration_ends_loop()) break;
     }
-    break_flag = false;
+    end_loop();
     return true;
 }
 
@@ -223,10 +221,9 @@ void Interpreter::iterate(Symbol variable, const StmtList& body, Value items) {
         else
             set_variable(variable, items.as_array()[i]);
         run_block(body);
-        if (return_slot || break_flag) break;
-        continue_flag = false;
+        if (loop_iteration_ends_loop()) break;
     }
-    break_flag = false;
+    end_loop();
 }
 
 void Interpreter::execute_match(const MatchStmt& stmt) {
@@ -246,9 +243,8 @@ void Interpreter::execute_match(const MatchStmt& stmt) {
 
 void Interpreter::execute_try(const TryStmt& stmt) {
     run_block(stmt.body);
-    if (!return_slot || !return_slot->is(ValueKind::Error)) return;
-    std::string message = return_slot->as_string();
-    return_slot.reset();
+    if (!return_pending() || !return_value.is(ValueKind::Error)) return;
+    std::string message = take_return().as_string();
     set_variable(stmt.catch_name, Value::string(std::move(message)));
     run_block(stmt.handler);
 }

@@ -15,7 +15,7 @@ Interpreter::Interpreter() {
 
 Interpreter::~Interpreter() {
     env.clear();          // globals, then the call scopes a fatal error may have left
-    return_slot.reset();
+    return_value = Value();
     // The canvas, then the Environment (the global names), go as members, in that order.
 }
 
@@ -54,10 +54,7 @@ Value Interpreter::call_function(const FunctionBody& function, std::span<Value> 
         const std::size_t bound = std::min(function.params.size(), args.size());
         for (std::size_t i = 0; i < bound; ++i) env.set(function.params[i], std::move(args[i]));
         run_block(function.body);
-        if (return_slot) {
-            result = std::move(*return_slot);
-            return_slot.reset();
-        }
+        if (return_pending()) result = take_return();
     }
     return result;
 }

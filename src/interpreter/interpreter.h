@@ -39,14 +39,14 @@ public:
 
     // Each node runs through the routine chosen for its shape on its first run
     // (node_routines.cpp); the general routines are evaluate_node and execute_node.
-    [[nodiscard]] Value evaluate(const Expr& expr) {
+    [[nodiscard, gnu::always_inline]] Value evaluate(const Expr& expr) {
         return (expr.eval != nullptr ? expr.eval : choose_eval_routine(expr))(*this, expr);
     }
     // The truthiness of `expr` as a condition (comparisons answer without making a Boolean).
-    [[nodiscard]] bool test(const Expr& expr) {
+    [[nodiscard, gnu::always_inline]] bool test(const Expr& expr) {
         return (expr.test != nullptr ? expr.test : choose_test_routine(expr))(*this, expr);
     }
-    void execute(const Stmt& stmt) {
+    [[gnu::always_inline]] void execute(const Stmt& stmt) {
         (stmt.exec != nullptr ? stmt.exec : choose_exec_routine(stmt))(*this, stmt);
     }
     void run_block(const StmtList& block);
@@ -67,12 +67,29 @@ public:
     }
 
     // Control state.
-    std::optional<Value> return_slot;
-    bool break_flag = false;
-    bool continue_flag = false;
-    [[nodiscard]] bool control_pending() const noexcept {
-        return return_slot.has_value() || break_flag || continue_flag;
+    // One bit per pending mark, so that statement lists test them all at once; the value
+    // of a pending return waits in return_value.
+    enum ControlBit : std::uint8_t { returning = 1, breaking = 2, continuing = 4 };
+    std::uint8_t control = 0;
+    Value return_value;
+    [[nodiscard]] bool control_pending() const noexcept { return control != 0; }
+    [[nodiscard]] bool return_pending() const noexcept { return (control & returning) != 0; }
+    void set_return(Value value) {
+        return_value = std::move(value);
+        control |= returning;
     }
+    // The pending return's value (Null when none), clearing the mark.
+    [[nodiscard]] Value take_return() {
+        control &= static_cast<std::uint8_t>(~returning);
+        return std::move(return_value);
+    }
+    // After each loop iteration: a continue is spent; a return or break ends the loop.
+    [[nodiscard]] bool loop_iteration_ends_loop() noexcept {
+        if ((control & (returning | breaking)) != 0) return true;
+        control &= static_cast<std::uint8_t>(~continuing);
+        return false;
+    }
+    void end_loop() noexcept { control &= static_cast<std::uint8_t>(~breaking); }
 
     // Loop iterations and calls allowed before the run stops with "step budget exhausted".
     // Effectively unlimited by default; fuzzing sets a small one.

@@ -19,7 +19,7 @@ struct NodeRoutines {
     // when nothing evaluated after it (a variable or a literal) can rebind it; the right one
     // whenever it is a variable or an integer literal, since nothing runs between reading
     // it and applying the operator.
-    enum class Operands { VarVar, VarInt, AnyVar, AnyInt, AnyAny };
+    enum class Operands { VarVar, VarInt, VarFloat, AnyVar, AnyInt, AnyFloat, AnyAny };
 
     static bool condition_holds(const Value& condition) noexcept {
         return condition.is(ValueKind::Boolean) ? condition.as_boolean() : is_truthy(condition);
@@ -75,6 +75,9 @@ struct NodeRoutines {
         } else if constexpr (S == Operands::VarInt) {
             return apply(in.env.get(b.left->as<VariableExpr>().name),
                          Value::integer(right.as<IntegerLiteralExpr>().value));
+        } else if constexpr (S == Operands::VarFloat) {
+            return apply(in.env.get(b.left->as<VariableExpr>().name),
+                         Value::floating(right.as<FloatLiteralExpr>().value));
         } else {
             in.guard_stack();
             const Value left = in.evaluate(*b.left);
@@ -82,6 +85,8 @@ struct NodeRoutines {
                 return apply(left, in.env.get(right.as<VariableExpr>().name));
             } else if constexpr (S == Operands::AnyInt) {
                 return apply(left, Value::integer(right.as<IntegerLiteralExpr>().value));
+            } else if constexpr (S == Operands::AnyFloat) {
+                return apply(left, Value::floating(right.as<FloatLiteralExpr>().value));
             } else {
                 const Value right_value = in.evaluate(right);
                 return apply(left, right_value);
@@ -118,10 +123,25 @@ struct NodeRoutines {
 
     static bool general_test(I& in, const Expr& e) { return condition_holds(in.evaluate(e)); }
 
+    // `a and b` / `a or b` as a condition: both operands are evaluated, as always; two
+    // Booleans combine inline.
+    template <TokenKind Op>
+    static bool logical_test(I& in, const Expr& e) {
+        in.guard_stack();
+        const auto& b = e.as<BinaryExpr>();
+        const Value left = in.evaluate(*b.left);
+        const Value right = in.evaluate(*b.right);
+        if (left.is(ValueKind::Boolean) && right.is(ValueKind::Boolean))
+            return Op == TokenKind::KwAnd ? left.as_boolean() && right.as_boolean()
+                                          : left.as_boolean() || right.as_boolean();
+        return condition_holds(apply_binary(left, Op, right));
+    }
+
     static Operands operands_of(const BinaryExpr& b) {
         const bool left_var = b.left->kind == ExprKind::Variable;
         if (b.right->kind == ExprKind::Variable) return left_var ? Operands::VarVar : Operands::AnyVar;
         if (b.right->kind == ExprKind::IntegerLiteral) return left_var ? Operands::VarInt : Operands::AnyInt;
+        if (b.right->kind == ExprKind::FloatLiteral) return left_var ? Operands::VarFloat : Operands::AnyFloat;
         return Operands::AnyAny;
     }
 
@@ -130,8 +150,10 @@ struct NodeRoutines {
         switch (s) {
             case Operands::VarVar: return binary<Op, Operands::VarVar>;
             case Operands::VarInt: return binary<Op, Operands::VarInt>;
+            case Operands::VarFloat: return binary<Op, Operands::VarFloat>;
             case Operands::AnyVar: return binary<Op, Operands::AnyVar>;
             case Operands::AnyInt: return binary<Op, Operands::AnyInt>;
+            case Operands::AnyFloat: return binary<Op, Operands::AnyFloat>;
             case Operands::AnyAny: return binary<Op, Operands::AnyAny>;
         }
         return general;
@@ -142,8 +164,10 @@ struct NodeRoutines {
         switch (s) {
             case Operands::VarVar: return comparison_test<Op, Operands::VarVar>;
             case Operands::VarInt: return comparison_test<Op, Operands::VarInt>;
+            case Operands::VarFloat: return comparison_test<Op, Operands::VarFloat>;
             case Operands::AnyVar: return comparison_test<Op, Operands::AnyVar>;
             case Operands::AnyInt: return comparison_test<Op, Operands::AnyInt>;
+            case Operands::AnyFloat: return comparison_test<Op, Operands::AnyFloat>;
             case Operands::AnyAny: return comparison_test<Op, Operands::AnyAny>;
         }
         return general_test;
@@ -178,6 +202,8 @@ struct NodeRoutines {
             case TokenKind::GtEq: return comparison_test_for<TokenKind::GtEq>(s);
             case TokenKind::EqEq: return comparison_test_for<TokenKind::EqEq>(s);
             case TokenKind::NotEq: return comparison_test_for<TokenKind::NotEq>(s);
+            case TokenKind::KwAnd: return logical_test<TokenKind::KwAnd>;
+            case TokenKind::KwOr: return logical_test<TokenKind::KwOr>;
             default: return general_test;
         }
     }
@@ -215,6 +241,17 @@ struct NodeRoutines {
     static void assign_general(I& in, const Stmt& s) {
         const auto& a = s.as<Assignment>();
         in.execute_assign(a.name, *a.value);
+    }
+
+    // `name = name + e`: appended in place when the variable holds a String, else plain.
+    template <class Assignment>
+    static void self_plus(I& in, const Stmt& s) {
+        const auto& a = s.as<Assignment>();
+        if (in.env.get(a.name).is(ValueKind::String)) {
+            in.execute_assign(a.name, *a.value);
+            return;
+        }
+        in.env.set(a.name, in.evaluate(*a.value));
     }
 
     // `name = name + k` / `name = name - k` (k an integer literal): when the variable read and
@@ -257,7 +294,7 @@ struct NodeRoutines {
             if (is_variable(*b.left, a.name)) {
                 if (b.right->kind == ExprKind::IntegerLiteral && b.op == TokenKind::Plus) return step<Assignment, true>;
                 if (b.right->kind == ExprKind::IntegerLiteral && b.op == TokenKind::Minus) return step<Assignment, false>;
-                if (b.op == TokenKind::Plus) return assign_general<Assignment>;  // may append in place
+                if (b.op == TokenKind::Plus) return self_plus<Assignment>;
             }
         } else if (value.kind == ExprKind::Call) {
             const auto& c = value.as<CallExpr>();
@@ -291,10 +328,38 @@ struct NodeRoutines {
         in.execute_while(s.as<WhileStmt>());
     }
 
+    static void for_statement(I& in, const Stmt& s) {
+        in.guard_stack();
+        in.execute_for(s.as<ForStmt>());
+    }
+
+    // Integer-literal arms compare without making the pattern's Value.
+    static void match_statement(I& in, const Stmt& s) {
+        in.guard_stack();
+        const auto& m = s.as<MatchStmt>();
+        const Value subject = in.evaluate(*m.subject);
+        for (const MatchArm& arm : m.arms) {
+            bool chosen = true;
+            if (arm.pattern) {
+                if (arm.pattern->kind == ExprKind::IntegerLiteral) {
+                    chosen = subject.is(ValueKind::Integer) &&
+                             subject.as_integer() == arm.pattern->as<IntegerLiteralExpr>().value;
+                } else {
+                    const Value pattern = in.evaluate(*arm.pattern);
+                    chosen = match_equal(subject, pattern);
+                }
+            }
+            if (chosen) {
+                in.run_block(arm.body);
+                return;
+            }
+        }
+    }
+
     static void return_statement(I& in, const Stmt& s) {
         const auto& ret = s.as<ReturnStmt>();
         Value value = ret.value ? in.evaluate(*ret.value) : Value();
-        in.return_slot = std::move(value);
+        in.set_return(std::move(value));
     }
 
     static void expression_statement(I& in, const Stmt& s) {
@@ -309,10 +374,10 @@ struct NodeRoutines {
             case StmtKind::If: return if_statement;
             case StmtKind::While: return while_statement;
             case StmtKind::Return: return return_statement;
+            case StmtKind::For: return for_statement;
+            case StmtKind::Match: return match_statement;
             case StmtKind::ExprStmt: return expression_statement;
             case StmtKind::FunctionDef:
-            case StmtKind::For:
-            case StmtKind::Match:
             case StmtKind::Try:
             case StmtKind::Break:
             case StmtKind::Continue:

@@ -98,7 +98,7 @@ void run(Interpreter& interp, const StmtList& program) {
     }
     for (const StmtPtr& stmt : program) {
         interp.execute(*stmt);
-        if (interp.return_slot) return;
+        if (interp.return_pending()) return;
     }
 }
 

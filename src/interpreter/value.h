@@ -202,7 +202,7 @@ private:
     friend struct ValueInternals;  // value.cpp: takes payloads out of Values while freeing
 
     void unshare();  // replaces a shared String, Error, Array or Dict payload by a private clone
-    void release() noexcept {
+    [[gnu::always_inline]] void release() noexcept {
         if (is_heap_kind(kind_) && --bits_.object->refs == 0) destroy_heap_object(bits_.object);
     }
     void copy_bits_from(const Value& other) noexcept {
