@@ -8,33 +8,32 @@ namespace kovrel {
 
 namespace {
 
-// Open addressing with linear probing over symbol ids; the names live in a deque so that
-// references handed out by symbol_name stay valid while the table grows. The parser and
-// the interpreter run on one thread at a time, so the table takes no lock.
+// Open addressing with linear probing. A slot holds a symbol id and the high half of its
+// name's hash, so a probe rejects other names without leaving the slot array; the names
+// live in a deque so that references handed out by symbol_name stay valid while the table
+// grows, with a view of each beside it for the probe's comparison. The parser and the
+// interpreter run on one thread at a time, so the table takes no lock.
 class SymbolTable {
 public:
-    SymbolTable() : slots_(initial_slots, empty_slot) {}
+    SymbolTable() : slots_(initial_slots, Slot{empty_slot, 0}) {}
 
     Symbol intern(std::string_view name) {
         const std::uint64_t hash = hash_name(name);
-        std::size_t mask = slots_.size() - 1;
+        const auto tag = static_cast<std::uint32_t>(hash >> 32);
+        const std::size_t mask = slots_.size() - 1;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-            const Symbol slot = slots_[i];
-            if (slot == empty_slot) break;
-            if (hashes_[slot] == hash && names_[slot] == name) return slot;
+            const Slot slot = slots_[i];
+            if (slot.symbol == empty_slot) break;
+            if (slot.tag == tag && same(views_[slot.symbol], name)) return slot.symbol;
         }
         // Every step that can fail to allocate comes before the table changes, so a refused
         // allocation leaves the table as it was.
         const auto symbol = static_cast<Symbol>(names_.size());
         if ((names_.size() + 1) * 2 > slots_.size()) grow();  // load stays at most one half
-        hashes_.push_back(hash);
-        try {
-            names_.emplace_back(name);
-        } catch (...) {
-            hashes_.pop_back();
-            throw;
-        }
-        place(symbol);
+        if (views_.size() == views_.capacity()) views_.reserve(views_.size() * 2 + 64);
+        names_.emplace_back(name);
+        views_.push_back(names_.back());
+        place(symbol, hash);
         return symbol;
     }
 
@@ -42,39 +41,67 @@ public:
     std::size_t size() const { return names_.size(); }
 
 private:
+    struct Slot {
+        Symbol symbol;
+        std::uint32_t tag;
+    };
     static constexpr Symbol empty_slot = ~Symbol{0};
     static constexpr std::size_t initial_slots = 1024;
 
-    // FNV-1a over eight-byte words: identifiers are short, so this is about as fast as any.
+    static bool same(std::string_view a, std::string_view b) {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
+    }
+
+    // Eight bytes at a time, the last few bytes gathered into one word, then a final mix so
+    // that the low bits that pick a slot depend on every byte.
     static std::uint64_t hash_name(std::string_view name) {
-        std::uint64_t h = 0xcbf29ce484222325ULL ^ name.size();
-        std::size_t i = 0;
-        for (; i + 8 <= name.size(); i += 8) {
+        const char* p = name.data();
+        std::size_t left = name.size();
+        std::uint64_t h = 0xcbf29ce484222325ULL ^ left;
+        for (; left >= 8; p += 8, left -= 8) {
             std::uint64_t word;
-            std::memcpy(&word, name.data() + i, 8);
+            std::memcpy(&word, p, 8);
             h = (h ^ word) * 0x100000001b3ULL;
             h ^= h >> 29;
         }
-        for (; i < name.size(); ++i) h = (h ^ static_cast<unsigned char>(name[i])) * 0x100000001b3ULL;
-        return h ^ (h >> 32);
+        std::uint64_t tail = 0;
+        unsigned shift = 0;
+        if (left & 4) {
+            std::uint32_t part;
+            std::memcpy(&part, p, 4);
+            tail = part;
+            p += 4;
+            shift = 32;
+        }
+        if (left & 2) {
+            std::uint16_t part;
+            std::memcpy(&part, p, 2);
+            tail |= std::uint64_t{part} << shift;
+            p += 2;
+            shift += 16;
+        }
+        if (left & 1) tail |= std::uint64_t{static_cast<unsigned char>(*p)} << shift;
+        h = (h ^ tail) * 0x9e3779b97f4a7c15ULL;
+        return h ^ (h >> 31);
     }
 
-    void place(Symbol symbol) {
-        std::size_t mask = slots_.size() - 1;
-        std::size_t i = hashes_[symbol] & mask;
-        while (slots_[i] != empty_slot) i = (i + 1) & mask;
-        slots_[i] = symbol;
+    void place(Symbol symbol, std::uint64_t hash) {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = hash & mask;
+        while (slots_[i].symbol != empty_slot) i = (i + 1) & mask;
+        slots_[i] = Slot{symbol, static_cast<std::uint32_t>(hash >> 32)};
     }
 
+    // Hashes are not kept: growing is rare, and hashing the names again is cheap.
     void grow() {
-        std::vector<Symbol> bigger(slots_.size() * 2, empty_slot);
+        std::vector<Slot> bigger(slots_.size() * 2, Slot{empty_slot, 0});
         slots_.swap(bigger);
-        for (Symbol s = 0; s < names_.size(); ++s) place(s);
+        for (Symbol s = 0; s < names_.size(); ++s) place(s, hash_name(views_[s]));
     }
 
-    std::vector<Symbol> slots_;
+    std::vector<Slot> slots_;
     std::deque<std::string> names_;
-    std::vector<std::uint64_t> hashes_;
+    std::vector<std::string_view> views_;  // views_[s] shows names_[s]
 };
 
 SymbolTable& table() {
