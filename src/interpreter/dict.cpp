@@ -11,9 +11,6 @@ namespace kovrel {
 
 namespace {
 
-// Four slots hold three entries, the size of most record-like dictionaries.
-constexpr std::size_t initial_slots = 4;
-
 struct ProcessSecrets {
     SipKey hash_key;         // for key_hash
     std::uint64_t salt_seed; // start of the per-map salt sequence
@@ -63,13 +60,66 @@ std::uint64_t key_hash(std::string_view text) noexcept {
     return h != 0 ? h : 1;  // 0 marks an uncomputed cache entry
 }
 
-DictMap::DictMap() : salt_(fresh_salt()) {}
+DictMap::DictMap() : salt_(fresh_salt()), slots_(inline_) {}
+
+DictMap::DictMap(const DictMap& other)
+    : salt_(other.salt_), slots_(inline_), mask_(other.mask_), count_(other.count_) {
+    if (!other.table_is_inline()) slots_ = new Slot[mask_ + 1];
+    for (std::size_t i = 0; i <= mask_; ++i) slots_[i] = other.slots_[i];
+}
+
+DictMap::DictMap(DictMap&& other) noexcept : salt_(other.salt_), slots_(inline_) { take_from(other); }
+
+DictMap& DictMap::operator=(const DictMap& other) {
+    if (this != &other) *this = DictMap(other);
+    return *this;
+}
+
+DictMap& DictMap::operator=(DictMap&& other) noexcept {
+    if (this != &other) {
+        release_table();
+        salt_ = other.salt_;
+        take_from(other);
+    }
+    return *this;
+}
+
+DictMap::~DictMap() {
+    if (!table_is_inline()) delete[] slots_;
+}
+
+void DictMap::release_table() noexcept {
+    if (table_is_inline()) {
+        for (Slot& slot : inline_) {
+            if (!slot.key.is_null()) slot.key = Value();
+            if (!slot.value.is_null()) slot.value = Value();
+        }
+    } else {
+        delete[] slots_;
+        slots_ = inline_;
+    }
+    mask_ = inline_slots - 1;
+    count_ = 0;
+}
+
+void DictMap::take_from(DictMap& other) noexcept {
+    mask_ = other.mask_;
+    count_ = other.count_;
+    if (other.table_is_inline()) {
+        for (std::size_t i = 0; i < inline_slots; ++i) inline_[i] = std::move(other.inline_[i]);
+        other.count_ = 0;
+    } else {
+        slots_ = other.slots_;
+        other.slots_ = other.inline_;
+        other.mask_ = inline_slots - 1;
+        other.count_ = 0;
+    }
+}
 
 const Value* DictMap::find_hashed(std::string_view key, std::uint64_t hash) const noexcept {
     if (count_ == 0) return nullptr;
-    const Slot* slots = slots_.data();
     for (std::size_t i = home(hash, mask_);; i = (i + 1) & mask_) {
-        const Slot& slot = slots[i];
+        const Slot& slot = slots_[i];
         if (slot.key.is_null()) return nullptr;
         if (slot.hash == hash && std::string_view(slot.key.as_string()) == key) return &slot.value;
     }
@@ -79,7 +129,7 @@ void DictMap::set(const Value& key_string, Value value) {
     const std::string& text = key_string.as_string();
     const std::uint64_t hash = key_string.string_key_hash();
     // Keep the load at or below three quarters, so probes stay short and always end.
-    if ((count_ + 1) * 4 > slots_.size() * 3) {
+    if ((count_ + 1) * 4 > (mask_ + 1) * 3) {
         if (const Value* existing = find_hashed(text, hash)) {
             *const_cast<Value*>(existing) = std::move(value);
             return;
@@ -104,15 +154,18 @@ void DictMap::set(const Value& key_string, Value value) {
 
 void DictMap::grow() {
     // Allocate first, so a failed allocation leaves the map as it was.
-    std::vector<Slot> bigger(slots_.empty() ? initial_slots : slots_.size() * 2);
-    const std::size_t mask = bigger.size() - 1;
-    for (Slot& entry : slots_) {
+    const std::size_t size = (mask_ + 1) * 2;
+    Slot* bigger = new Slot[size];
+    const std::size_t mask = size - 1;
+    for (std::size_t e = 0; e <= mask_; ++e) {
+        Slot& entry = slots_[e];
         if (entry.key.is_null()) continue;
         std::size_t i = home(entry.hash, mask);
         while (!bigger[i].key.is_null()) i = (i + 1) & mask;
         bigger[i] = std::move(entry);
     }
-    slots_.swap(bigger);
+    if (!table_is_inline()) delete[] slots_;
+    slots_ = bigger;
     mask_ = mask;
 }
 

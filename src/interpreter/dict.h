@@ -12,10 +12,13 @@
 // 64-bit salt (a bijective mix) to choose the home slot, so placement, and therefore
 // iteration order, which is slot order, differs between runs and between maps. A copy keeps
 // the source's salt and slot layout, so a copy iterates in the same order as its source.
+//
+// Storage. The first table, four slots (three entries), lives inside the map itself, so a
+// small dictionary such as a record literal costs one allocation with its Dict payload;
+// larger tables are allocated and double as they fill.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 #include "interpreter/value.h"
 
@@ -23,7 +26,12 @@ namespace kovrel {
 
 class DictMap {
 public:
-    DictMap();  // empty, with a fresh salt; allocates nothing until the first insert
+    DictMap();  // empty, with a fresh salt; allocates nothing until the fourth entry
+    DictMap(const DictMap& other);
+    DictMap(DictMap&& other) noexcept;
+    DictMap& operator=(const DictMap& other);
+    DictMap& operator=(DictMap&& other) noexcept;
+    ~DictMap();
 
     std::size_t size() const noexcept { return count_; }
 
@@ -35,9 +43,8 @@ public:
     const Value* find(const Value& key_string) const noexcept {
         if (count_ == 0) return nullptr;
         const std::uint64_t hash = key_string.string_key_hash();
-        const Slot* slots = slots_.data();
         for (std::size_t i = home(hash, mask_);; i = (i + 1) & mask_) {
-            const Slot& slot = slots[i];
+            const Slot& slot = slots_[i];
             if (slot.key.is_null()) return nullptr;
             if (slot.hash == hash &&
                 (&slot.key.as_string() == &key_string.as_string() || slot.key.as_string() == key_string.as_string()))
@@ -52,13 +59,13 @@ public:
     // Calls f(const Value& key, const Value& value) for every entry, in slot order.
     template <class F>
     void for_each(F&& f) const {
-        for (const Slot& slot : slots_)
-            if (!slot.key.is_null()) f(slot.key, slot.value);
+        for (std::size_t i = 0; i <= mask_; ++i)
+            if (!slots_[i].key.is_null()) f(slots_[i].key, slots_[i].value);
     }
 
     // A cursor over the slots, for walks that cannot use a callback (iterative display).
     // Slot indices run from 0 to slot_count(); key_at is null for an empty slot.
-    std::size_t slot_count() const noexcept { return slots_.size(); }
+    std::size_t slot_count() const noexcept { return mask_ + 1; }
     const Value* key_at(std::size_t index) const noexcept {
         const Slot& slot = slots_[index];
         return slot.key.is_null() ? nullptr : &slot.key;
@@ -69,11 +76,9 @@ public:
     // then leaves the map empty. Used to free nested containers without recursion.
     template <class F>
     void drain(F&& f) {
-        for (Slot& slot : slots_)
-            if (!slot.key.is_null()) f(slot.key, slot.value);
-        slots_.clear();
-        count_ = 0;
-        mask_ = 0;
+        for (std::size_t i = 0; i <= mask_; ++i)
+            if (!slots_[i].key.is_null()) f(slots_[i].key, slots_[i].value);
+        release_table();
     }
 
     std::uint64_t salt() const noexcept { return salt_; }
@@ -95,11 +100,19 @@ private:
     }
     const Value* find_hashed(std::string_view key, std::uint64_t hash) const noexcept;
     void grow();
+    bool table_is_inline() const noexcept { return slots_ == inline_; }
+    // Empties the map back to its inline table, freeing an allocated one.
+    void release_table() noexcept;
+    // Takes other's entries (same layout and salt); this map must be empty and inline.
+    void take_from(DictMap& other) noexcept;
+
+    static constexpr std::size_t inline_slots = 4;
 
     std::uint64_t salt_;
-    std::vector<Slot> slots_;   // empty, or a power of two in size
-    std::size_t mask_ = 0;      // slots_.size() - 1 once there are slots
+    Slot* slots_;                       // inline_, or an allocated table; a power of two in size
+    std::size_t mask_ = inline_slots - 1;  // slot count - 1
     std::size_t count_ = 0;
+    Slot inline_[inline_slots];
 };
 
 }  // namespace kovrel

@@ -12,7 +12,9 @@ namespace kovrel {
 
 struct DictObject : HeapObject {
     DictMap map;
-    explicit DictObject(DictMap m) : HeapObject(ValueKind::Dict), map(std::move(m)) {}
+    DictObject() : HeapObject(ValueKind::Dict) {}
+    explicit DictObject(DictMap&& m) : HeapObject(ValueKind::Dict), map(std::move(m)) {}
+    explicit DictObject(const DictMap& m) : HeapObject(ValueKind::Dict), map(m) {}
 };
 
 // ---------------------------------------------------------------------------------------
@@ -28,7 +30,7 @@ Value Value::error(std::string message) {
 
 Value Value::array(std::vector<Value> items) { return from_object(new ArrayObject(std::move(items))); }
 
-Value Value::dict() { return from_object(new DictObject(DictMap())); }
+Value Value::dict() { return from_object(new DictObject()); }
 
 Value Value::dict(DictMap map) { return from_object(new DictObject(std::move(map))); }
 

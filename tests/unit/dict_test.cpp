@@ -107,6 +107,47 @@ TEST(DictMap, CopyKeepsHashingKeyAndOrder) {
     EXPECT_EQ(keys_in_order(copy), keys_in_order(source));
 }
 
+// Copies, moves and draining, for maps whose table is still the inline one (up to three
+// entries), that just outgrew it, and that are well past it.
+TEST(DictMap, CopyMoveAndDrainAcrossTableSizes) {
+    for (int entries : {0, 1, 3, 4, 20}) {
+        SCOPED_TRACE(entries);
+        DictMap source;
+        for (int i = 0; i < entries; ++i) source.set(Value::string("k" + std::to_string(i)), Value::integer(i));
+        const std::vector<std::string> order = keys_in_order(source);
+
+        DictMap copy(source);
+        copy.set(Value::string("extra"), Value::integer(-1));
+        EXPECT_EQ(source.size(), static_cast<std::size_t>(entries));
+        EXPECT_EQ(source.find("extra"), nullptr);
+        EXPECT_EQ(copy.size(), static_cast<std::size_t>(entries + 1));
+
+        DictMap assigned;
+        assigned.set(Value::string("old"), Value::integer(0));
+        assigned = source;
+        EXPECT_EQ(keys_in_order(assigned), order);
+        EXPECT_EQ(assigned.find("old"), nullptr);
+
+        DictMap moved(std::move(assigned));
+        EXPECT_EQ(keys_in_order(moved), order);
+        EXPECT_EQ(assigned.size(), 0u);
+        EXPECT_TRUE(keys_in_order(assigned).empty());
+        assigned.set(Value::string("again"), Value::integer(7));
+        EXPECT_EQ(assigned.find("again")->as_integer(), 7);
+
+        DictMap target;
+        target = std::move(moved);
+        for (int i = 0; i < entries; ++i) EXPECT_EQ(target.find("k" + std::to_string(i))->as_integer(), i);
+
+        int drained = 0;
+        target.drain([&](Value&, Value&) { ++drained; });  // leaves the entries in place
+        EXPECT_EQ(drained, entries);
+        EXPECT_EQ(target.size(), 0u);
+        EXPECT_TRUE(keys_in_order(target).empty());
+        EXPECT_EQ(target.find("k0"), nullptr);
+    }
+}
+
 // Each map hashes under its own key, so maps filled alike do not all share one order.
 TEST(DictMap, MapsFilledAlikeDifferInOrder) {
     std::set<std::vector<std::string>> orders;
