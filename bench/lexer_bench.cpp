@@ -2,7 +2,8 @@
 // comments, numbers, a few non-ASCII identifiers), tokenizes it a few times and reports the
 // best rate in MB/s together with the token count and the peak resident set size. The rate
 // is given for wall time and for the thread's CPU time: on a shared machine the second one
-// is the figure that stays put.
+// is the figure that stays put. The first round, which writes its token array into fresh
+// memory, is shown on its own.
 #include <sys/resource.h>
 #include <time.h>
 
@@ -74,12 +75,18 @@ int main(int argc, char** argv) {
     double best_seconds = 1e300;
     double best_cpu_seconds = 1e300;
     std::size_t token_count = 0;
+    double first_seconds = 0;
+    double first_cpu_seconds = 0;
     for (int round = 0; round < 3; ++round) {
         auto start = std::chrono::steady_clock::now();
         double cpu_start = thread_cpu_seconds();
         std::vector<kovrel::Token> tokens = kovrel::tokenize(script);
         double cpu_seconds = thread_cpu_seconds() - cpu_start;
         auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (round == 0) {
+            first_seconds = seconds;
+            first_cpu_seconds = cpu_seconds;
+        }
         best_seconds = std::min(best_seconds, seconds);
         best_cpu_seconds = std::min(best_cpu_seconds, cpu_seconds);
         token_count = tokens.size();
@@ -89,6 +96,9 @@ int main(int argc, char** argv) {
     std::printf("input:      %.1f MB, %zu tokens\n", megabytes, token_count);
     std::printf("tokenize:   %.0f MB/s wall, %.0f MB/s CPU (best of 3: %.3f s wall, %.3f s CPU)\n",
                 megabytes / best_seconds, megabytes / best_cpu_seconds, best_seconds, best_cpu_seconds);
-    std::printf("peak RSS:   %.0f MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+    std::printf("first run:  %.0f MB/s wall, %.0f MB/s CPU (fresh memory)\n", megabytes / first_seconds,
+                megabytes / first_cpu_seconds);
+    std::printf("peak RSS:   %.0f MB = %.1fx the text (the text included)\n", static_cast<double>(usage.ru_maxrss) / 1024.0,
+                static_cast<double>(usage.ru_maxrss) * 1024.0 / static_cast<double>(script.size()));
     return 0;
 }

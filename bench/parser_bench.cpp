@@ -1,14 +1,19 @@
 // Tokenize-and-parse throughput on a large generated script of ordinary code, with the
-// memory the tree takes relative to the text.
+// memory the tokens and the tree take relative to the text.
 //
 //   parser_bench [megabytes]      (default 50)
+//   parser_bench SCRIPT.kv        (a script of your own instead)
 //
-// Times are processor time of the whole process.
+// Each phase shows processor time (user + system, the figure that stays put on a shared
+// machine), wall time, and the page faults it took: on fresh memory those can cost more
+// than the work itself.
 #include <sys/resource.h>
 
-#include <ctime>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -52,60 +57,92 @@ void append_chunk(std::string& out, unsigned n) {
     out += "}\n";
 }
 
-// Processor time (user and system) rather than wall time: the machines this runs on are
-// often shared, and other work would otherwise count against the parser.
-double cpu_seconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+struct Sample {
+    double cpu = 0;   // user + system, seconds
+    double wall = 0;  // seconds
+    long faults = 0;  // minor and major page faults
+};
+
+Sample sample() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+    Sample s;
+    s.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    s.wall = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    s.faults = usage.ru_minflt + usage.ru_majflt;
+    return s;
+}
+
+Sample since(const Sample& start) {
+    Sample now = sample();
+    return {now.cpu - start.cpu, now.wall - start.wall, now.faults - start.faults};
+}
+
+void report(const char* phase, const Sample& s, double mb, const char* note = "") {
+    std::printf("%-18s %6.3f s CPU %6.0f MB/s | %6.3f s wall %6.0f MB/s | %7ld faults%s\n", phase, s.cpu,
+                mb / s.cpu, s.wall, mb / s.wall, s.faults, note);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const double megabytes = argc > 1 ? std::atof(argv[1]) : 50.0;
-    const auto target = static_cast<std::size_t>(megabytes * 1e6);
-
     std::string text;
-    text.reserve(target + 4096);
-    for (unsigned n = 0; text.size() < target; ++n) append_chunk(text, n);
+    const std::string argument = argc > 1 ? argv[1] : "";
+    if (argument.size() > 3 && argument.compare(argument.size() - 3, 3, ".kv") == 0) {
+        std::ifstream in(argument, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "cannot read %s\n", argument.c_str());
+            return 1;
+        }
+        std::ostringstream contents;
+        contents << in.rdbuf();
+        text = std::move(contents).str();
+    } else {
+        const double megabytes = argc > 1 ? std::atof(argv[1]) : 50.0;
+        const auto target = static_cast<std::size_t>(megabytes * 1e6);
+        text.reserve(target + 4096);
+        for (unsigned n = 0; text.size() < target; ++n) append_chunk(text, n);
+    }
     const double mb = static_cast<double>(text.size()) / 1e6;
 
-    double start = cpu_seconds();
+    Sample start = sample();
     std::vector<Token> tokens = tokenize(text);
-    const double lex_seconds = cpu_seconds() - start;
+    const Sample lex = since(start);
+    const std::size_t token_bytes = tokens.capacity() * sizeof(Token);
 
     const std::size_t before_parse = memory_in_use();
-    start = cpu_seconds();
+    start = sample();
     StmtList program = parse_program(tokens);
-    const double parse_seconds = cpu_seconds() - start;
+    const Sample parse = since(start);
     const std::size_t tree_bytes = memory_in_use() - before_parse;
 
-    start = cpu_seconds();
+    start = sample();
     program.clear();
     program.shrink_to_fit();
-    const double release_seconds = cpu_seconds() - start;
+    const Sample release = since(start);
 
     // Again, into memory the first tree has given back: the difference is the cost of the
     // kernel handing out fresh pages.
-    start = cpu_seconds();
+    start = sample();
     program = parse_program(tokens);
-    const double warm_parse_seconds = cpu_seconds() - start;
+    const Sample warm_parse = since(start);
     program.clear();
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
 
     std::printf("text               %.1f MB, %zu tokens\n", mb, tokens.size());
-    std::printf("tokenize           %.3f s  %.0f MB/s\n", lex_seconds, mb / lex_seconds);
-    std::printf("parse              %.3f s  %.0f MB/s\n", parse_seconds, mb / parse_seconds);
-    std::printf("tokenize + parse   %.3f s  %.0f MB/s\n", lex_seconds + parse_seconds,
-                mb / (lex_seconds + parse_seconds));
-    std::printf("parse again        %.3f s  %.0f MB/s (memory already mapped)\n", warm_parse_seconds,
-                mb / warm_parse_seconds);
-    std::printf("release tree       %.3f s\n", release_seconds);
+    report("tokenize", lex, mb);
+    report("parse", parse, mb);
+    report("tokenize + parse", {lex.cpu + parse.cpu, lex.wall + parse.wall, lex.faults + parse.faults}, mb);
+    report("parse again", warm_parse, mb, " (memory already mapped)");
+    std::printf("release tree       %6.3f s CPU\n", release.cpu);
+    std::printf("token array        %.1f MB = %.1fx the text\n", static_cast<double>(token_bytes) / 1e6,
+                static_cast<double>(token_bytes) / static_cast<double>(text.size()));
     std::printf("tree memory        %.1f MB = %.1fx the text\n", static_cast<double>(tree_bytes) / 1e6,
                 static_cast<double>(tree_bytes) / static_cast<double>(text.size()));
-    std::printf("peak RSS           %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+    std::printf("peak RSS           %.1f MB = %.1fx the text\n", static_cast<double>(usage.ru_maxrss) / 1024.0,
+                static_cast<double>(usage.ru_maxrss) * 1024.0 / static_cast<double>(text.size()));
     return 0;
 }
