@@ -97,7 +97,9 @@ Value builtin_contains(Interpreter& interp, const Args& args) {
     const Value needle = interp.evaluate(*args[1]);
     const DisplayText text(haystack);
     const DisplayText part(needle);
-    return Value::boolean(text.view().find(part.view()) != std::string_view::npos);
+    const std::string_view needle_text = part.view();
+    const std::size_t at = needle_text.size() == 1 ? text.view().find(needle_text[0]) : text.view().find(needle_text);
+    return Value::boolean(at != std::string_view::npos);
 }
 
 Value builtin_split(Interpreter& interp, const Args& args) {
@@ -124,27 +126,32 @@ Value builtin_split(Interpreter& interp, const Args& args) {
     // The first pieces are found in one pass and remembered, so the array is allocated once
     // at its final size; text with more pieces is counted first, then cut.
     constexpr std::size_t remembered = 32;
-    std::string_view first_pieces[remembered];
+    std::size_t piece_start[remembered];
+    std::size_t piece_end[remembered];
+    const auto next_separator = [&](std::size_t from) {
+        return separator.size() == 1 ? text.find(separator[0], from) : text.find(separator, from);
+    };
     std::size_t count = 0;
     std::size_t start = 0;
     while (count < remembered) {
-        const std::size_t found = text.find(separator, start);
+        const std::size_t found = next_separator(start);
+        piece_start[count] = start;
         if (found == std::string_view::npos) {
-            first_pieces[count++] = text.substr(start);
+            piece_end[count++] = text.size();
             pieces.reserve(count);
-            for (std::size_t i = 0; i < count; ++i) pieces.push_back(Value::string_copy(first_pieces[i]));
+            for (std::size_t i = 0; i < count; ++i)
+                pieces.push_back(Value::string_copy(text.substr(piece_start[i], piece_end[i] - piece_start[i])));
             return Value::array(std::move(pieces));
         }
-        first_pieces[count++] = text.substr(start, found - start);
+        piece_end[count++] = found;
         start = found + separator.size();
     }
-    for (std::size_t at = text.find(separator, start); at != std::string_view::npos;
-         at = text.find(separator, at + separator.size()))
+    for (std::size_t at = next_separator(start); at != std::string_view::npos; at = next_separator(at + separator.size()))
         ++count;
     pieces.reserve(count + 1);
     start = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t found = text.find(separator, start);
+        const std::size_t found = next_separator(start);
         pieces.push_back(Value::string_copy(text.substr(start, found - start)));
         start = found + separator.size();
     }
