@@ -5,6 +5,7 @@
 // Results are built once with their size reserved: nothing here is quadratic in the text.
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -190,38 +191,41 @@ Value concat_values(Value* values, std::size_t count) {
     if (count == 0) return Value::string_copy({});
     Value result = std::move(values[0]);
     if (count == 1 && result.is(ValueKind::String)) return result;
-    // Appended in place when the first value is a String held by nothing else; otherwise built
-    // in a fresh text, which reserves only when the strings alone outgrow the inline buffer.
-    std::string fresh;
-    std::string* out = &fresh;
+    // Appended in place when the first value is a String held by nothing else.
     if (result.is(ValueKind::String) && result.payload_refs() == 1) {
-        out = &result.string_mut();
-    } else {
-        std::size_t size = result.is(ValueKind::String) ? result.as_string().size() : 0;
-        for (std::size_t i = 1; i < count; ++i) {
-            if (values[i].is(ValueKind::String)) size += values[i].as_string().size();
-        }
-        if (size > 15) fresh.reserve(size + 16);
-        if (result.is(ValueKind::String)) {
-            fresh += result.as_string();
+        std::string& out = result.string_mut();
+        for (std::size_t i = 1; i < count; ++i) append_display_string(out, values[i]);
+        return result;
+    }
+    // Otherwise Strings and integers are gathered in a buffer on the stack, and the text is
+    // copied once into the new payload; anything else, or a longer text, goes to a string.
+    char buffer[192];
+    std::size_t used = 0;
+    std::size_t i = 0;
+    const Value* v = &result;
+    for (; i < count; v = &values[++i]) {
+        if (v->is(ValueKind::String)) {
+            const std::string& text = v->as_string();
+            if (text.size() > sizeof buffer - used) break;
+            std::memcpy(buffer + used, text.data(), text.size());
+            used += text.size();
+        } else if (v->is(ValueKind::Integer) && sizeof buffer - used >= 20) {
+            used = static_cast<std::size_t>(std::to_chars(buffer + used, buffer + sizeof buffer, v->as_integer()).ptr - buffer);
         } else {
-            append_display_string(fresh, result);
+            break;
         }
     }
-    for (std::size_t i = 1; i < count; ++i) {
-        const Value& v = values[i];
-        if (v.is(ValueKind::String)) {
-            *out += v.as_string();
-        } else if (v.is(ValueKind::Integer)) {
-            char digits[24];
-            const auto end = std::to_chars(digits, digits + sizeof digits, v.as_integer()).ptr;
-            out->append(digits, end);
-        } else {
-            append_display_string(*out, v);
-        }
+    if (i == count) return Value::string_copy(std::string_view(buffer, used));
+    std::size_t size = used;
+    for (std::size_t j = i; j < count; ++j) {
+        const Value& w = j == 0 ? result : values[j];
+        if (w.is(ValueKind::String)) size += w.as_string().size();
     }
-    if (out == &fresh) result = Value::string(std::move(fresh));
-    return result;
+    std::string text;
+    if (size > 15) text.reserve(size + 16);
+    text.append(buffer, used);
+    for (; i < count; ++i) append_display_string(text, i == 0 ? result : values[i]);
+    return Value::string(std::move(text));
 }
 
 Value concat_values(std::vector<Value> values) { return concat_values(values.data(), values.size()); }

@@ -180,6 +180,10 @@ void drop_reference(Value& v, PendingStack& pending) noexcept {
 }  // namespace
 
 void destroy_heap_object(HeapObject* object) noexcept {
+    if (object->kind == ValueKind::String) {  // the most common by far
+        delete static_cast<StringObject*>(object);
+        return;
+    }
     if (!holds_values(object->kind)) {
         delete_leaf(object);
         return;
