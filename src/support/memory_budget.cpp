@@ -109,11 +109,6 @@ std::size_t spans_used = 0;            // under span_mutex
 unsigned char* span_class = nullptr;  // one byte per span of the range
 std::mutex span_mutex;
 
-bool small_block(const void* p) noexcept {
-    return reinterpret_cast<std::uintptr_t>(p) - range_base.load(std::memory_order_relaxed) <
-           range_bytes.load(std::memory_order_relaxed);
-}
-
 // Reserves the range on first use: address space only, made usable a span at a time.
 // Returns false when there is no range (never reserved, or full): callers use malloc.
 bool reserve_range_locked() noexcept {
@@ -227,10 +222,16 @@ void* allocate(std::size_t size, bool may_throw) {
     return p;
 }
 
-inline void release(void* p) noexcept {
+[[gnu::noinline]] void release_large(void* p) noexcept {
     if (p == nullptr) return;
-    if (KOVREL_SMALL_BLOCKS && small_block(p)) {
-        const std::size_t offset = reinterpret_cast<std::uintptr_t>(p) - range_base.load(std::memory_order_relaxed);
+    add_in_use(0 - malloc_usable_size(p));
+    std::free(p);
+}
+
+inline void release(void* p) noexcept {
+    // Null and malloc'd blocks lie outside the range (an empty range holds nothing).
+    const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(p) - range_base.load(std::memory_order_relaxed);
+    if (KOVREL_SMALL_BLOCKS && offset < range_bytes.load(std::memory_order_relaxed)) {
         const std::size_t c = span_class[offset / span_bytes];
         auto* block = static_cast<FreeBlock*>(p);
         block->next = cache.free[c];
@@ -238,8 +239,7 @@ inline void release(void* p) noexcept {
         add_in_use(0 - class_bytes(c));
         return;
     }
-    add_in_use(0 - malloc_usable_size(p));
-    std::free(p);
+    release_large(p);
 }
 }  // namespace
 
