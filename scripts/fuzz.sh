@@ -4,6 +4,7 @@
 # of seconds (default 60) on one core, starting from fuzz/seeds/<target>/ plus the golden
 # scripts. New corpus entries go to build-fuzz/corpus/<target>/; crashes, leaks and timeouts
 # to build-fuzz/findings/<target>/. Exits non-zero if any target found something.
+# FUZZ_PARALLEL=1 runs the targets at the same time.
 #
 #   scripts/fuzz.sh [seconds] [target...]
 #   build-fuzz/fuzz_run build-fuzz/findings/fuzz_run/crash-...   reproduces one finding
@@ -35,21 +36,37 @@ ulimit -s 1048576 2>/dev/null || ulimit -s unlimited 2>/dev/null || true
 export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=0:handle_abort=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
-status=0
-for target in $targets; do
+# One target's run; its summary and findings are reported once all have run.
+fuzz_one() {
+    target="$1"
     corpus="$build/corpus/$target"
     findings="$build/findings/$target"
     mkdir -p "$corpus" "$findings"
     # Every target starts from all hand-written seeds: the parser's nesting seeds are good
     # scripts too.
     seeds="$(ls -d fuzz/seeds/*/ 2>/dev/null || true)"
-    echo "== $target for ${seconds}s"
     # -close_fd_mask=2: the scripts' own diagnostics (division by zero, ...) are discarded;
     # the fuzzer's messages and sanitizer reports still reach the log.
     "$build/$target" "$corpus" $seeds "$golden_seeds" \
         -dict=fuzz/kovrel.dict -max_total_time="$seconds" -timeout=25 -report_slow_units=60 -rss_limit_mb=4096 \
         -max_len="${FUZZ_MAX_LEN:-4096}" -close_fd_mask=2 -print_final_stats=1 \
         -artifact_prefix="$findings/" >"$build/$target.log" 2>&1 || true
+}
+
+for target in $targets; do
+    echo "== $target for ${seconds}s"
+    if [ "${FUZZ_PARALLEL:-0}" = 1 ]; then
+        fuzz_one "$target" &
+    else
+        fuzz_one "$target"
+    fi
+done
+wait
+
+status=0
+for target in $targets; do
+    findings="$build/findings/$target"
+    echo "== $target"
     grep -E '^(#[0-9]+ +(INITED|DONE)|SUMMARY|stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)|artifact_prefix)' \
         "$build/$target.log" || true
     if ls "$findings"/* >/dev/null 2>&1; then

@@ -4,12 +4,16 @@
 # build/kovrel.
 #   scripts/setup.sh            install what is missing, build Release into build/
 #   scripts/setup.sh --deps     install what is missing, build nothing
+#   scripts/setup.sh --test-deps  the same, plus clang 16 and its runtimes for the fuzz targets
 set -eu
 
 cd "$(dirname "$0")/.."
 
 PACKAGES="g++ cmake ninja-build pkg-config libsdl2-dev libicu-dev libedit-dev libgtest-dev
           python3 lua5.4 xvfb xauth time"
+# libFuzzer and the sanitizer runtimes come with clang 16; the base clang cannot build C++20.
+FUZZ_PACKAGES="clang-16 libclang-rt-16-dev"
+[ "${1:-}" = "--test-deps" ] && PACKAGES="$PACKAGES $FUZZ_PACKAGES"
 
 missing=""
 for package in $PACKAGES; do
@@ -34,7 +38,7 @@ if [ -n "$missing" ]; then
     $sudo apt-get install -y -qq --no-install-recommends $missing >/dev/null
 fi
 
-[ "${1:-}" = "--deps" ] && exit 0
+case "${1:-}" in --deps|--test-deps) exit 0 ;; esac
 
 jobs="${KOVREL_JOBS:-2}"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null

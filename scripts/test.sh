@@ -1,13 +1,14 @@
 #!/bin/sh
 # Builds and runs every test twice: a Release build (build/), then a build with
 # AddressSanitizer and UndefinedBehaviorSanitizer (build-sanitize/) in which any sanitizer
-# report, leaks included, fails the run. Installs missing packages first (Debian 12).
+# report, leaks included, fails the run; then runs each fuzz target for a few minutes
+# (KOVREL_FUZZ_SECONDS, default 180; 0 skips). Installs missing packages first (Debian 12).
 set -eu
 
 cd "$(dirname "$0")/.."
 jobs="${KOVREL_JOBS:-2}"
 
-scripts/setup.sh --deps
+scripts/setup.sh --test-deps
 
 # Graphics cases need a display; give them a virtual one when there is none.
 run_display() {
@@ -37,4 +38,10 @@ LSAN_OPTIONS=""
 export ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 ninja -C build-sanitize -j "$jobs"
 run_display ctest --test-dir build-sanitize -j "$jobs" --output-on-failure --no-tests=error || status=1
+
+fuzz_seconds="${KOVREL_FUZZ_SECONDS:-180}"
+if [ "$fuzz_seconds" -gt 0 ]; then
+    echo "== Fuzzing, each target for ${fuzz_seconds}s"
+    FUZZ_PARALLEL=1 scripts/fuzz.sh "$fuzz_seconds" || status=1
+fi
 exit $status

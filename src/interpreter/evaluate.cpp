@@ -6,6 +6,7 @@
 #include "interpreter/builtins.h"
 #include "interpreter/dict.h"
 #include "interpreter/fast_arithmetic.h"
+#include "interpreter/indexing.h"
 #include "interpreter/interpreter.h"
 #include "support/fatal.h"
 #include "support/memory_budget.h"
@@ -69,24 +70,6 @@ Value Interpreter::evaluate_dict(const DictLiteralExpr& expr) {
     }
     return dict;
 }
-
-namespace {
-
-Value index_value(const Value& target, const Value& index) {
-    if (target.is(ValueKind::Array) && index.is(ValueKind::Integer)) {
-        const std::vector<Value>& items = target.as_array();
-        const std::int64_t i = index.as_integer();
-        if (i < 0 || static_cast<std::uint64_t>(i) >= items.size()) return Value();
-        return items[static_cast<std::size_t>(i)];
-    }
-    if (target.is(ValueKind::Dict) && index.is(ValueKind::String)) {
-        const Value* found = target.as_dict().find(index);
-        return found != nullptr ? *found : Value();
-    }
-    return Value();
-}
-
-}  // namespace
 
 Value Interpreter::evaluate_index(const IndexExpr& expr) {
     // `a[i]`, `a[0]` and `record.name` read the container and the index where they lie:

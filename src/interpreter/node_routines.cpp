@@ -8,6 +8,7 @@
 
 #include "interpreter/builtins.h"
 #include "interpreter/fast_arithmetic.h"
+#include "interpreter/indexing.h"
 #include "interpreter/interpreter.h"
 
 namespace kovrel {
@@ -64,6 +65,28 @@ struct NodeRoutines {
     static Value index(I& in, const Expr& e) {
         in.guard_stack();
         return in.evaluate_index(e.as<IndexExpr>());
+    }
+    // `a[i]`, `a[0]`, `record.name`: the container and the index are read where they lie.
+    enum class IndexOperands { VarVar, VarInt, VarString };
+    template <IndexOperands S>
+    static Value variable_index(I& in, const Expr& e) {
+        const auto& x = e.as<IndexExpr>();
+        const Value& target = in.env.get(x.target->as<VariableExpr>().name);
+        if constexpr (S == IndexOperands::VarVar)
+            return index_value(target, in.env.get(x.index->as<VariableExpr>().name));
+        else if constexpr (S == IndexOperands::VarInt)
+            return index_value(target, Value::integer(x.index->as<IntegerLiteralExpr>().value));
+        else
+            return index_value(target, x.index->as<StringLiteralExpr>().value);
+    }
+    static EvalRoutine index_routine(const IndexExpr& x) {
+        if (x.target->kind != ExprKind::Variable) return index;
+        switch (x.index->kind) {
+            case ExprKind::Variable: return variable_index<IndexOperands::VarVar>;
+            case ExprKind::IntegerLiteral: return variable_index<IndexOperands::VarInt>;
+            case ExprKind::StringLiteral: return variable_index<IndexOperands::VarString>;
+            default: return index;
+        }
     }
 
     // Applies Op to the operands of `b`, which lie as S says.
@@ -217,7 +240,7 @@ struct NodeRoutines {
             case ExprKind::Variable: return variable;
             case ExprKind::Binary: return binary_routine(e.as<BinaryExpr>());
             case ExprKind::Call: return call_routine(e.as<CallExpr>());
-            case ExprKind::Index: return index;
+            case ExprKind::Index: return index_routine(e.as<IndexExpr>());
             case ExprKind::Unary:
             case ExprKind::ArrayLiteral:
             case ExprKind::DictLiteral:
