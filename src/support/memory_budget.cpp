@@ -4,8 +4,10 @@
 
 #include <malloc.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdint>
@@ -116,7 +118,13 @@ bool reserve_range_locked() noexcept {
     static bool tried = false;
     if (tried) return false;
     tried = true;
-    for (std::size_t bytes = std::size_t{64} << 30; bytes >= (std::size_t{1} << 30); bytes /= 4) {
+    // Under a limit on address space, take at most a sixteenth of it, so the reservation never
+    // crowds out the stack or large blocks.
+    std::size_t most = std::size_t{64} << 30;
+    rlimit space{};
+    if (getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY)
+        most = std::min<std::size_t>(most, static_cast<std::size_t>(space.rlim_cur) / 16 / span_bytes * span_bytes);
+    for (std::size_t bytes = most; bytes >= (std::size_t{16} << 20); bytes /= 4) {
         const std::size_t table = bytes / span_bytes;
         void* base = mmap(nullptr, bytes + table, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         if (base == MAP_FAILED) continue;
