@@ -22,17 +22,6 @@ void Environment::set_slow(Symbol name, Value value) {
 
 void Environment::declare_global(Symbol name) { state_for(name).declared_global = true; }
 
-void Environment::pop_call() noexcept {
-    const std::uint32_t start = frame_start_;
-    frame_start_ = frames_.back();
-    frames_.pop_back();
-    while (bindings_.size() > start) {
-        Binding& binding = bindings_.back();
-        symbols_[binding.name].top = binding.shadowed;
-        bindings_.pop_back();
-    }
-}
-
 void Environment::clear() noexcept {
     for (SymbolState& state : symbols_) state.global = Value();
     while (!frames_.empty()) pop_call();

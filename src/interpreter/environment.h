@@ -49,7 +49,16 @@ public:
         frames_.push_back(frame_start_);
         frame_start_ = static_cast<std::uint32_t>(bindings_.size());
     }
-    void pop_call() noexcept;
+    void pop_call() noexcept {
+        const std::uint32_t start = frame_start_;
+        frame_start_ = frames_.back();
+        frames_.pop_back();
+        while (bindings_.size() > start) {
+            Binding& binding = bindings_.back();
+            symbols_[binding.name].top = binding.shadowed;
+            bindings_.pop_back();
+        }
+    }
     std::size_t call_depth() const noexcept { return frames_.size(); }
 
     // The slot that a read of `name` returns and a set of `name` would overwrite, when

@@ -48,15 +48,11 @@ Value Interpreter::call_function(const FunctionBody& function, std::span<Value> 
     guard_stack();
     tick();
     if (env.call_depth() >= max_call_depth) throw FatalError("maximum recursion depth exceeded");
-    Value result;
-    {
-        CallScope scope(env);
-        const std::size_t bound = std::min(function.params.size(), args.size());
-        for (std::size_t i = 0; i < bound; ++i) env.set(function.params[i], std::move(args[i]));
-        run_block(function.body);
-        if (return_pending()) result = take_return();
-    }
-    return result;
+    CallScope scope(env);
+    const std::size_t bound = std::min(function.params.size(), args.size());
+    for (std::size_t i = 0; i < bound; ++i) env.set(function.params[i], std::move(args[i]));
+    run_block(function.body);
+    return take_return();  // Null when the body ran off its end
 }
 
 }  // namespace kovrel
