@@ -277,6 +277,24 @@ struct NodeRoutines {
         in.env.set(a.name, in.evaluate(*a.value));
     }
 
+    // `name = name + e` with an `e` that binds nothing: a String in the variable's own slot
+    // gets the text appended there (a copy is made first only if another value shares it).
+    template <class Assignment>
+    static void self_append(I& in, const Stmt& s) {
+        const auto& a = s.as<Assignment>();
+        Value* slot = in.env.update_slot(a.name);
+        if (slot == nullptr || !slot->is(ValueKind::String)) {
+            self_plus<Assignment>(in, s);
+            return;
+        }
+        const Value right = in.evaluate(*a.value->template as<BinaryExpr>().right);
+        if (right.is(ValueKind::String)) {
+            slot->string_mut().append(right.as_string());
+            return;
+        }
+        *slot = apply_binary_fast(*slot, TokenKind::Plus, right);
+    }
+
     // `name = name + k` / `name = name - k` (k an integer literal): when the variable read and
     // the variable written are one slot holding an integer, the sum is stored there.
     template <class Assignment, bool Add>
@@ -305,6 +323,50 @@ struct NodeRoutines {
         in.execute_compound_assign(a);
     }
 
+    // An expression whose evaluation cannot bind or rebind any variable: literals and
+    // variables under a few levels of operators and indexing (no call).
+    static bool binds_nothing(const Expr& e, int levels = 3) {
+        switch (e.kind) {
+            case ExprKind::Variable:
+            case ExprKind::IntegerLiteral:
+            case ExprKind::FloatLiteral:
+            case ExprKind::StringLiteral:
+            case ExprKind::BooleanLiteral:
+                return true;
+            case ExprKind::Binary: {
+                const auto& b = e.as<BinaryExpr>();
+                return levels > 0 && binds_nothing(*b.left, levels - 1) && binds_nothing(*b.right, levels - 1);
+            }
+            case ExprKind::Index: {
+                const auto& x = e.as<IndexExpr>();
+                return levels > 0 && binds_nothing(*x.target, levels - 1) && binds_nothing(*x.index, levels - 1);
+            }
+            case ExprKind::Unary: return levels > 0 && binds_nothing(*e.as<UnaryExpr>().operand, levels - 1);
+            case ExprKind::Call:
+            case ExprKind::ArrayLiteral:
+            case ExprKind::DictLiteral:
+            case ExprKind::Range:
+                return false;
+        }
+        return false;
+    }
+
+    // `name = push(name, e)` with an `e` that binds nothing, while the variable read and the
+    // variable written are one slot holding an array: the element is appended where the array
+    // lies (a copy is made first only if another value shares it). Reading `name` before
+    // evaluating `e` or after is the same here, since `e` cannot change it.
+    template <class Assignment>
+    static void push_self(I& in, const Stmt& s) {
+        const auto& a = s.as<Assignment>();
+        Value* slot = in.env.update_slot(a.name);
+        if (slot == nullptr || !slot->is(ValueKind::Array)) {
+            in.execute_assign(a.name, *a.value);
+            return;
+        }
+        Value element = in.evaluate(*a.value->template as<CallExpr>().args[1]);
+        slot->array_mut().push_back(std::move(element));
+    }
+
     static bool is_variable(const Expr& e, Symbol name) {
         return e.kind == ExprKind::Variable && e.as<VariableExpr>().name == name;
     }
@@ -317,10 +379,14 @@ struct NodeRoutines {
             if (is_variable(*b.left, a.name)) {
                 if (b.right->kind == ExprKind::IntegerLiteral && b.op == TokenKind::Plus) return step<Assignment, true>;
                 if (b.right->kind == ExprKind::IntegerLiteral && b.op == TokenKind::Minus) return step<Assignment, false>;
-                if (b.op == TokenKind::Plus) return self_plus<Assignment>;
+                if (b.op == TokenKind::Plus)
+                    return binds_nothing(*b.right) ? self_append<Assignment> : self_plus<Assignment>;
             }
         } else if (value.kind == ExprKind::Call) {
             const auto& c = value.as<CallExpr>();
+            if (c.builtin == BuiltinId::Push && c.args.size() >= 2 && is_variable(*c.args[0], a.name) &&
+                binds_nothing(*c.args[1]))
+                return push_self<Assignment>;
             // push/concat onto the variable itself may update in place.
             if ((c.builtin == BuiltinId::Push || c.builtin == BuiltinId::Concat) && !c.args.empty() &&
                 is_variable(*c.args[0], a.name))
