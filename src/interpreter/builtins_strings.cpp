@@ -59,7 +59,7 @@ std::size_t character_length(std::string_view text, std::size_t pos) noexcept {
 // Byte position after skipping `count` characters from `pos` (or the end of the text).
 std::size_t skip_characters(std::string_view text, std::size_t pos, std::uint64_t count) noexcept {
     while (count > 0 && pos < text.size()) {
-        pos += character_length(text, pos);
+        pos += static_cast<unsigned char>(text[pos]) < 0x80 ? 1 : character_length(text, pos);
         --count;
     }
     return pos;
