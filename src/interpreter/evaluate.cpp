@@ -64,9 +64,11 @@ Value Interpreter::evaluate_array(const ArrayLiteralExpr& expr) {
 
 Value Interpreter::evaluate_dict(const DictLiteralExpr& expr) {
     Value dict = Value::dict();
+    // Nothing the entries run can reach this new map, so one unshared reference serves all.
+    DictMap& map = dict.dict_mut();
     for (const DictEntry& entry : expr.entries) {
         Value value = evaluate(*entry.value);
-        dict.dict_mut().set(entry.key, std::move(value));
+        map.set(entry.key, std::move(value));
     }
     return dict;
 }
