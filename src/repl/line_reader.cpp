@@ -64,8 +64,10 @@ struct LineReader::Editor {
             el_set(line_editor, EL_BIND, end, "ed-move-to-end", nullptr);
         el_set(line_editor, EL_BIND, "\\e[3~", "ed-delete-next-char", nullptr);
         // The stock Ctrl-D binding writes "^D" before ending the input; the loop ends silently.
-        el_set(line_editor, EL_ADDFN, "kovrel-delete-or-end", "delete a character, or end input on an empty line",
-               &Editor::delete_or_end);
+        // Added through the wide interface: the narrow one keeps wide copies of the name and
+        // help text that el_end never frees.
+        el_wset(line_editor, EL_ADDFN, L"kovrel-delete-or-end", L"delete a character, or end input on an empty line",
+                &Editor::delete_or_end);
         el_set(line_editor, EL_BIND, "^D", "kovrel-delete-or-end", nullptr);
     }
 

@@ -49,6 +49,10 @@ class Terminal:
         pid, fd = pty.fork()
         if pid == 0:
             env = {"TERM": "xterm", "PATH": os.environ.get("PATH", "/usr/bin:/bin")}
+            # The sanitizer build's settings (leak suppressions among them) pass through.
+            for name in ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"):
+                if name in os.environ:
+                    env[name] = os.environ[name]
             os.execve(kovrel, [kovrel], env)
         self.pid, self.fd = pid, fd
         self.seen = b""   # everything written so far
