@@ -111,8 +111,15 @@ std::size_t spans_used = 0;            // under span_mutex
 unsigned char* span_class = nullptr;  // one byte per span of the range
 std::mutex span_mutex;
 
-// Reserves the range on first use: address space only, made usable a span at a time.
+// Reserves the range on first use: address space only, made usable a step at a time.
 // Returns false when there is no range (never reserved, or full): callers use malloc.
+//
+// The range starts on a 2 MiB boundary, is marked for transparent huge pages and is made
+// writable 2 MiB at a time: a fresh tree of many small blocks then takes one page fault per
+// 2 MiB rather than one per 4 KiB, which on a large script costs more than building it.
+constexpr std::size_t commit_step = std::size_t{2} << 20;
+std::size_t spans_committed = 0;       // under span_mutex; spans made writable
+
 bool reserve_range_locked() noexcept {
     if (range_bytes.load(std::memory_order_relaxed) != 0) return true;
     static bool tried = false;
@@ -126,15 +133,30 @@ bool reserve_range_locked() noexcept {
         most = std::min<std::size_t>(most, static_cast<std::size_t>(space.rlim_cur) / 16 / span_bytes * span_bytes);
     for (std::size_t bytes = most; bytes >= (std::size_t{16} << 20); bytes /= 4) {
         const std::size_t table = bytes / span_bytes;
-        void* base = mmap(nullptr, bytes + table, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        if (base == MAP_FAILED) continue;
-        // The span table sits after the range, and is made usable as it fills.
-        span_class = static_cast<unsigned char*>(base) + bytes;
-        range_base.store(reinterpret_cast<std::uintptr_t>(base), std::memory_order_relaxed);
-        range_bytes.store(bytes, std::memory_order_relaxed);
+        void* mapped = mmap(nullptr, bytes + table, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (mapped == MAP_FAILED) continue;
+        // The range proper begins at the first 2 MiB boundary; the part before it is given
+        // back. The span table sits after the range, and is made usable as it fills.
+        const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+        const std::uintptr_t aligned = (start + commit_step - 1) / commit_step * commit_step;
+        if (aligned != start) munmap(mapped, aligned - start);
+        span_class = static_cast<unsigned char*>(mapped) + bytes;
+        const std::size_t usable = (bytes - (aligned - start)) / span_bytes * span_bytes;
+        madvise(reinterpret_cast<void*>(aligned), usable, MADV_HUGEPAGE);  // a hint: failure is harmless
+        range_base.store(aligned, std::memory_order_relaxed);
+        range_bytes.store(usable, std::memory_order_relaxed);
         return true;
     }
     return false;
+}
+
+// Makes the next step of the range writable; false when that cannot be done.
+bool commit_locked(std::size_t spans) noexcept {
+    const std::size_t step = std::min(commit_step / span_bytes, spans - spans_committed);
+    char* from = reinterpret_cast<char*>(range_base.load(std::memory_order_relaxed)) + spans_committed * span_bytes;
+    if (mprotect(from, step * span_bytes, PROT_READ | PROT_WRITE) != 0) return false;
+    spans_committed += step;
+    return true;
 }
 
 // Gives the current thread a fresh span for class c; false when none can be had.
@@ -143,17 +165,14 @@ bool refill(std::size_t c) noexcept {
     if (!reserve_range_locked()) return false;
     const std::size_t spans = range_bytes.load(std::memory_order_relaxed) / span_bytes;
     if (spans_used == spans) return false;
+    if (spans_used == spans_committed && !commit_locked(spans)) return false;
     char* span = reinterpret_cast<char*>(range_base.load(std::memory_order_relaxed)) + spans_used * span_bytes;
-    if (mprotect(span, span_bytes, PROT_READ | PROT_WRITE) != 0) return false;
     // The table page holding this span's entry becomes usable with the span that needs it.
     const std::size_t page = 4096;
     const auto entry = reinterpret_cast<std::uintptr_t>(span_class + spans_used);
     if (spans_used == 0 || entry % page == 0) {
         void* table_page = reinterpret_cast<void*>(entry / page * page);
-        if (mprotect(table_page, page, PROT_READ | PROT_WRITE) != 0) {
-            mprotect(span, span_bytes, PROT_NONE);
-            return false;
-        }
+        if (mprotect(table_page, page, PROT_READ | PROT_WRITE) != 0) return false;
     }
     span_class[spans_used] = static_cast<unsigned char>(c);
     ++spans_used;
