@@ -114,9 +114,10 @@ std::mutex span_mutex;
 // Reserves the range on first use: address space only, made usable a step at a time.
 // Returns false when there is no range (never reserved, or full): callers use malloc.
 //
-// The range starts on a 2 MiB boundary, is marked for transparent huge pages and is made
-// writable 2 MiB at a time: a fresh tree of many small blocks then takes one page fault per
-// 2 MiB rather than one per 4 KiB, which on a large script costs more than building it.
+// The range starts on a 2 MiB boundary, is marked for transparent huge pages (past its first
+// 2 MiB) and is made writable 2 MiB at a time: a fresh tree of many small blocks then takes
+// one page fault per 2 MiB rather than one per 4 KiB, which on a large script costs more than
+// building it.
 constexpr std::size_t commit_step = std::size_t{2} << 20;
 std::size_t spans_committed = 0;       // under span_mutex; spans made writable
 
@@ -142,7 +143,9 @@ bool reserve_range_locked() noexcept {
         if (aligned != start) munmap(mapped, aligned - start);
         span_class = static_cast<unsigned char*>(mapped) + bytes;
         const std::size_t usable = (bytes - (aligned - start)) / span_bytes * span_bytes;
-        madvise(reinterpret_cast<void*>(aligned), usable, MADV_HUGEPAGE);  // a hint: failure is harmless
+        // Huge pages from the second step on: a short run keeps to small pages and so to the
+        // resident memory it needs. The advice is a hint; its failure is harmless.
+        madvise(reinterpret_cast<void*>(aligned + commit_step), usable - commit_step, MADV_HUGEPAGE);
         range_base.store(aligned, std::memory_order_relaxed);
         range_bytes.store(usable, std::memory_order_relaxed);
         return true;
