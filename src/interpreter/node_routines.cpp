@@ -1,8 +1,10 @@
 // Routines chosen per node from its shape, so that the commonest shapes run without the
 // general switch: a binary operator knows its operator and where its operands lie, a
-// condition answers a comparison without making a Boolean, `x = x + 1` on an integer
-// changes the variable where it lies. Every routine gives exactly the result of the general
-// one (evaluate_node / execute_node), which the shapes not listed here keep using.
+// condition answers a comparison without making a Boolean, `x = x + 1`, `a = push(a, e)`
+// and `s = s + t` change the variable where it lies. Every routine gives exactly the result
+// of the general one (evaluate_node / execute_node), which the shapes not listed here keep
+// using; tests/golden/control/values_leaving_fast_paths.kv meets each with the values that
+// must leave it.
 #include <cstdint>
 #include <span>
 
@@ -18,8 +20,8 @@ struct NodeRoutines {
 
     // Where the operands of a binary operator lie. The left operand is read in place only
     // when nothing evaluated after it (a variable or a literal) can rebind it; the right one
-    // whenever it is a variable or an integer literal, since nothing runs between reading
-    // it and applying the operator.
+    // whenever it is a variable or a number literal, since nothing runs between reading it
+    // and applying the operator.
     enum class Operands { VarVar, VarInt, VarFloat, AnyVar, AnyInt, AnyFloat, AnyAny };
 
     static bool condition_holds(const Value& condition) noexcept {
