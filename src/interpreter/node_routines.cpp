@@ -297,32 +297,29 @@ struct NodeRoutines {
         *slot = apply_binary_fast(*slot, TokenKind::Plus, right);
     }
 
-    // `name = name + k` / `name = name - k` (k an integer literal): when the variable read and
-    // the variable written are one slot holding an integer, the sum is stored there.
+    // Adds or subtracts k on the integer in the slot that `name` is both read from and
+    // written to; false (nothing done) when there is no such slot or it holds no integer.
+    template <bool Add>
+    static bool step_in_place(I& in, Symbol name, std::int64_t k) {
+        Value* slot = in.env.update_slot(name);
+        if (slot == nullptr || !slot->is(ValueKind::Integer)) return false;
+        const auto v = static_cast<std::uint64_t>(slot->as_integer());
+        const auto u = static_cast<std::uint64_t>(k);
+        *slot = Value::integer(static_cast<std::int64_t>(Add ? v + u : v - u));
+        return true;
+    }
+    // `name = name + k` / `name = name - k` (k an integer literal).
     template <class Assignment, bool Add>
     static void step(I& in, const Stmt& s) {
         const auto& a = s.as<Assignment>();
-        Value* slot = in.env.update_slot(a.name);
-        if (slot != nullptr && slot->is(ValueKind::Integer)) {
-            const auto k = static_cast<std::uint64_t>(a.value->template as<BinaryExpr>().right->template as<IntegerLiteralExpr>().value);
-            const auto v = static_cast<std::uint64_t>(slot->as_integer());
-            *slot = Value::integer(static_cast<std::int64_t>(Add ? v + k : v - k));
-            return;
-        }
-        in.execute_assign(a.name, *a.value);
+        const auto k = a.value->template as<BinaryExpr>().right->template as<IntegerLiteralExpr>().value;
+        if (!step_in_place<Add>(in, a.name, k)) in.execute_assign(a.name, *a.value);
     }
-    // `name += k` / `name -= k` likewise.
+    // `name += k` / `name -= k`.
     template <bool Add>
     static void compound_step(I& in, const Stmt& s) {
         const auto& a = s.as<CompoundAssignStmt>();
-        Value* slot = in.env.update_slot(a.name);
-        if (slot != nullptr && slot->is(ValueKind::Integer)) {
-            const auto k = static_cast<std::uint64_t>(a.value->as<IntegerLiteralExpr>().value);
-            const auto v = static_cast<std::uint64_t>(slot->as_integer());
-            *slot = Value::integer(static_cast<std::int64_t>(Add ? v + k : v - k));
-            return;
-        }
-        in.execute_compound_assign(a);
+        if (!step_in_place<Add>(in, a.name, a.value->as<IntegerLiteralExpr>().value)) in.execute_compound_assign(a);
     }
 
     // An expression whose evaluation cannot bind or rebind any variable: literals and
