@@ -17,6 +17,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
+    kovrel::set_unwind_top(__builtin_frame_address(0));
     try {
         auto tokens = kovrel::tokenize(text);
         auto program = kovrel::parse_program(tokens);

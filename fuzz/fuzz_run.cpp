@@ -107,6 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     set_memory_budget(memory_in_use() + memory_per_run);
     fuzzing::reset_pixel_budget(pixel_budget);
     fuzzing::start_deadline(time_per_run);
+    set_unwind_top(__builtin_frame_address(0));
     try {
         run_script(text);
     } catch (const FatalError&) {

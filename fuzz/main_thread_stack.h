@@ -2,7 +2,9 @@
 // Fuzz targets run on libFuzzer's own thread. Starting an interpreter-sized thread for every
 // input is what the executable does, but under AddressSanitizer that costs more than the
 // input itself, so scripts/fuzz.sh raises the stack limit (ulimit -s) and the targets
-// count depth against it here instead. Call once, from LLVMFuzzerInitialize.
+// count depth against it here instead. Call once, from LLVMFuzzerInitialize; each input's
+// entry point names itself with set_unwind_top, because AddressSanitizer does not clean up
+// after a throw from more than 64 MiB down and its stale marks then fail later inputs.
 #include <sys/resource.h>
 
 #include <cstddef>

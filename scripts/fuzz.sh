@@ -4,7 +4,8 @@
 # of seconds (default 60) on one core, starting from fuzz/seeds/<target>/ plus the golden
 # scripts. New corpus entries go to build-fuzz/corpus/<target>/; crashes, leaks and timeouts
 # to build-fuzz/findings/<target>/. Exits non-zero if any target found something.
-# FUZZ_PARALLEL=1 runs the targets at the same time.
+# FUZZ_PARALLEL=1 runs the targets at the same time. Inputs that once failed are kept in
+# fuzz/regressions/<target>/ and replayed first, in name order.
 #
 #   scripts/fuzz.sh [seconds] [target...]
 #   build-fuzz/fuzz_run build-fuzz/findings/fuzz_run/crash-...   reproduces one finding
@@ -47,11 +48,29 @@ fuzz_one() {
     seeds="$(ls -d fuzz/seeds/*/ 2>/dev/null || true)"
     # -close_fd_mask=2: the scripts' own diagnostics (division by zero, ...) are discarded;
     # the fuzzer's messages and sanitizer reports still reach the log.
+    code=0
     "$build/$target" "$corpus" $seeds "$golden_seeds" \
         -dict=fuzz/kovrel.dict -max_total_time="$seconds" -timeout=25 -report_slow_units=60 -rss_limit_mb=4096 \
         -max_len="${FUZZ_MAX_LEN:-4096}" -close_fd_mask=2 -print_final_stats=1 \
-        -artifact_prefix="$findings/" >"$build/$target.log" 2>&1 || true
+        -artifact_prefix="$findings/" >"$build/$target.log" 2>&1 || code=$?
+    # Some failures (a sanitizer's own CHECK) leave no artifact: the exit status tells.
+    echo "$code" >"$build/$target.status"
 }
+
+# Past findings, replayed in order before fuzzing: some need the inputs before them.
+replay_regressions() {
+    target="$1"
+    [ -d "fuzz/regressions/$target" ] || return 0
+    # shellcheck disable=SC2046
+    "$build/$target" $(ls "fuzz/regressions/$target"/* | sort) >"$build/$target.replay.log" 2>&1 && return 0
+    echo "== $target: a past finding fails again (see $build/$target.replay.log)"
+    return 1
+}
+
+status=0
+for target in $targets; do
+    replay_regressions "$target" || status=1
+done
 
 for target in $targets; do
     echo "== $target for ${seconds}s"
@@ -63,7 +82,6 @@ for target in $targets; do
 done
 wait
 
-status=0
 for target in $targets; do
     findings="$build/findings/$target"
     echo "== $target"
@@ -72,6 +90,10 @@ for target in $targets; do
     if ls "$findings"/* >/dev/null 2>&1; then
         echo "   findings in $findings:"
         ls "$findings"
+        status=1
+    fi
+    if [ "$(cat "$build/$target.status")" != 0 ]; then
+        echo "   stopped with status $(cat "$build/$target.status"): see $build/$target.log"
         status=1
     fi
 done

@@ -72,6 +72,8 @@ void init_stack_floor() {
 void throw_stack_exhausted() { throw FatalError("maximum recursion depth exceeded"); }
 }  // namespace detail
 
+void set_unwind_top(const void* frame) noexcept { stack_top = reinterpret_cast<std::uintptr_t>(frame); }
+
 void prepare_stack_for_unwind() noexcept {
 #ifdef KOVREL_ASAN
     auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));

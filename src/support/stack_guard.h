@@ -13,6 +13,12 @@ inline constexpr std::size_t interpreter_stack_bytes = std::size_t{1} << 30;
 // Runs `body` on a new thread with an interpreter-sized stack and returns its result.
 int run_on_big_stack(const std::function<int()>& body);
 
+// Names `frame` as the highest frame a fatal error on this thread unwinds to (where it is
+// caught), so that prepare_stack_for_unwind can clear AddressSanitizer's marks on the frames
+// below it. Threads started by run_on_big_stack have this set already; code that runs
+// scripts on a thread of its own calls it with the catching function's frame address.
+void set_unwind_top(const void* frame) noexcept;
+
 namespace detail {
 // Lowest stack address the current thread may reach before check_stack_depth() fails.
 extern constinit thread_local const char* stack_floor;
