@@ -34,25 +34,43 @@ namespace {
 // leaves the interactive loop's interpreter back at top level.
 class CallScope {
 public:
-    explicit CallScope(Environment& env) : env_(env) { env_.push_call(); }
-    ~CallScope() { env_.pop_call(); }
+    explicit CallScope(Environment& env) : env_(env) {}
+    ~CallScope() { leave(env_); }
     CallScope(const CallScope&) = delete;
     CallScope& operator=(const CallScope&) = delete;
 
 private:
+    [[gnu::noinline]] static void leave(Environment& env) noexcept { env.pop_call(); }
     Environment& env_;
 };
 }  // namespace
 
+// Starting and ending a call are out of line: what they hold is not live while the body
+// runs, and a deep recursion then keeps small frames on the host stack (it is bound by
+// the cache misses of walking that stack, not by instructions).
+void Interpreter::enter_call(const FunctionBody& function, std::span<Value> args) {
+    if (env.call_depth() >= max_call_depth) throw FatalError("maximum recursion depth exceeded");
+    env.push_call();
+    try {
+        const std::size_t bound = std::min(function.params.size(), args.size());
+        for (std::size_t i = 0; i < bound; ++i) env.set(function.params[i], std::move(args[i]));
+    } catch (...) {  // out of memory while binding: the call never started
+        env.pop_call();
+        throw;
+    }
+}
+
+Value Interpreter::run_call(const FunctionBody& function) {
+    CallScope scope(env);
+    run_block(function.body);
+    return take_return();  // Null when the body ran off its end
+}
+
 Value Interpreter::call_function(const FunctionBody& function, std::span<Value> args) {
     guard_stack();
     tick();
-    if (env.call_depth() >= max_call_depth) throw FatalError("maximum recursion depth exceeded");
-    CallScope scope(env);
-    const std::size_t bound = std::min(function.params.size(), args.size());
-    for (std::size_t i = 0; i < bound; ++i) env.set(function.params[i], std::move(args[i]));
-    run_block(function.body);
-    return take_return();  // Null when the body ran off its end
+    enter_call(function, args);
+    return run_call(function);
 }
 
 }  // namespace kovrel

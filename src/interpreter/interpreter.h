@@ -102,6 +102,11 @@ private:
     friend struct NodeRoutines;
 
     [[noreturn]] void on_tick_limit();
+    // A call in two steps, for callers that keep the arguments in a frame of their own:
+    // enter_call makes the call's scope and binds the parameters (moving from `args`);
+    // run_call runs the body, ends the scope and gives the result.
+    [[gnu::noinline]] void enter_call(const FunctionBody& function, std::span<Value> args);
+    [[nodiscard]] Value run_call(const FunctionBody& function);
     // check_stack_depth() with the thread's limit read once: evaluation and execution
     // check at every level. An Interpreter is used on the thread that made it.
     void guard_stack() const {

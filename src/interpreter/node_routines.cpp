@@ -41,7 +41,16 @@ struct NodeRoutines {
         return call_named(in, e.as<CallExpr>());
     }
     // A user-function call with few arguments: they are evaluated into a buffer on the host
-    // stack, in order, before the call's scope exists.
+    // stack, in order, before the call's scope exists. The buffer lives in a frame of its
+    // own that is gone before the body runs, so a deep recursion keeps a small frame per
+    // level (walking a long stack is what deep recursion pays for).
+    template <std::size_t N>
+    [[gnu::noinline]] static void start_user_call(I& in, const CallExpr& call, const FunctionBody& function) {
+        Value args[N == 0 ? 1 : N];
+        for (std::size_t i = 0; i < N; ++i) args[i] = in.evaluate(*call.args[i]);
+        in.tick();
+        in.enter_call(function, std::span<Value>(args, N));
+    }
     template <std::size_t N>
     static Value user_call(I& in, const Expr& e) {
         in.guard_stack();
@@ -49,9 +58,9 @@ struct NodeRoutines {
         // Our own reference keeps the body alive even if the call rebinds the name.
         const Value function = in.env.get(call.callee);
         if (!function.is(ValueKind::Function)) return Value();  // no argument is evaluated
-        Value args[N == 0 ? 1 : N];
-        for (std::size_t i = 0; i < N; ++i) args[i] = in.evaluate(*call.args[i]);
-        return in.call_function(function.as_function(), std::span<Value>(args, N));
+        const FunctionBody& body = function.as_function();
+        start_user_call<N>(in, call, body);
+        return in.run_call(body);
     }
     static EvalRoutine call_routine(const CallExpr& call) {
         if (call.builtin != BuiltinId::None) return builtin_call;
