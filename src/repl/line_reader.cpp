@@ -9,9 +9,9 @@
 #include "support/interrupt.h"
 #include "support/output.h"
 
-// Line editing needs libedit; the build defines KOVREL_LINE_EDITING when it links it.
+// Line editing needs libedit's headers; the build defines KOVREL_LINE_EDITING when it has them.
 #ifdef KOVREL_LINE_EDITING
-#include <histedit.h>
+#include "repl/edit_library.h"
 #endif
 
 namespace kovrel {
@@ -36,44 +36,48 @@ struct LineReader::Editor {
     bool interrupted = false;
     std::string previous_ctype;
 
+    // Loaded by the constructor; usable() is false without it.
+    static const EditLibrary& edit() { return *load_edit_library(); }
+
     Editor() {
+        if (load_edit_library() == nullptr) return;
         // The editor works in wide characters; the terminal speaks UTF-8 like the language.
         if (const char* current = std::setlocale(LC_CTYPE, nullptr)) previous_ctype = current;
         if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) std::setlocale(LC_CTYPE, "C.utf8");
 
-        history = history_init();
-        line_editor = el_init("kovrel", stdin, stdout, stderr);
+        history = edit().history_init();
+        line_editor = edit().init("kovrel", stdin, stdout, stderr);
         if (history == nullptr || line_editor == nullptr) return;
         HistEvent event;
-        ::history(history, &event, H_SETSIZE, history_size);
-        ::history(history, &event, H_SETUNIQUE, 1);
+        edit().history(history, &event, H_SETSIZE, history_size);
+        edit().history(history, &event, H_SETUNIQUE, 1);
 
-        el_set(line_editor, EL_CLIENTDATA, static_cast<void*>(this));
-        el_set(line_editor, EL_EDITOR, "emacs");
-        el_set(line_editor, EL_PROMPT, &Editor::prompt_text);
-        el_set(line_editor, EL_HIST, ::history, history);
-        el_set(line_editor, EL_GETCFN, &Editor::read_char);
+        edit().set(line_editor, EL_CLIENTDATA, static_cast<void*>(this));
+        edit().set(line_editor, EL_EDITOR, "emacs");
+        edit().set(line_editor, EL_PROMPT, &Editor::prompt_text);
+        edit().set(line_editor, EL_HIST, edit().history, history);
+        edit().set(line_editor, EL_GETCFN, &Editor::read_char);
         // Keys people expect from a shell prompt, beyond the emacs defaults.
-        el_set(line_editor, EL_BIND, "^W", "ed-delete-prev-word", nullptr);
-        el_set(line_editor, EL_BIND, "^U", "vi-kill-line-prev", nullptr);
-        el_set(line_editor, EL_BIND, "^R", "em-inc-search-prev", nullptr);
-        el_set(line_editor, EL_BIND, "^I", "ed-insert", nullptr);
+        edit().set(line_editor, EL_BIND, "^W", "ed-delete-prev-word", nullptr);
+        edit().set(line_editor, EL_BIND, "^U", "vi-kill-line-prev", nullptr);
+        edit().set(line_editor, EL_BIND, "^R", "em-inc-search-prev", nullptr);
+        edit().set(line_editor, EL_BIND, "^I", "ed-insert", nullptr);
         for (const char* home : {"\\e[H", "\\eOH", "\\e[1~", "\\e[7~"})
-            el_set(line_editor, EL_BIND, home, "ed-move-to-beg", nullptr);
+            edit().set(line_editor, EL_BIND, home, "ed-move-to-beg", nullptr);
         for (const char* end : {"\\e[F", "\\eOF", "\\e[4~", "\\e[8~"})
-            el_set(line_editor, EL_BIND, end, "ed-move-to-end", nullptr);
-        el_set(line_editor, EL_BIND, "\\e[3~", "ed-delete-next-char", nullptr);
+            edit().set(line_editor, EL_BIND, end, "ed-move-to-end", nullptr);
+        edit().set(line_editor, EL_BIND, "\\e[3~", "ed-delete-next-char", nullptr);
         // The stock Ctrl-D binding writes "^D" before ending the input; the loop ends silently.
         // Added through the wide interface: the narrow one keeps wide copies of the name and
         // help text that el_end never frees.
-        el_wset(line_editor, EL_ADDFN, L"kovrel-delete-or-end", L"delete a character, or end input on an empty line",
+        edit().wset(line_editor, EL_ADDFN, L"kovrel-delete-or-end", L"delete a character, or end input on an empty line",
                 &Editor::delete_or_end);
-        el_set(line_editor, EL_BIND, "^D", "kovrel-delete-or-end", nullptr);
+        edit().set(line_editor, EL_BIND, "^D", "kovrel-delete-or-end", nullptr);
     }
 
     ~Editor() {
-        if (line_editor) el_end(line_editor);  // also gives the terminal its settings back
-        if (history) history_end(history);
+        if (line_editor) edit().end(line_editor);  // also gives the terminal its settings back
+        if (history) edit().history_end(history);
         if (!previous_ctype.empty()) std::setlocale(LC_CTYPE, previous_ctype.c_str());
     }
 
@@ -81,7 +85,7 @@ struct LineReader::Editor {
 
     static Editor& of(EditLine* line_editor) {
         void* data = nullptr;
-        el_get(line_editor, EL_CLIENTDATA, &data);
+        edit().get(line_editor, EL_CLIENTDATA, &data);
         return *static_cast<Editor*>(data);
     }
 
@@ -90,11 +94,11 @@ struct LineReader::Editor {
     // Ctrl-D: end of input on an empty line, otherwise the character under the cursor goes
     // (at the end of a line there is none, which is refused).
     static unsigned char delete_or_end(EditLine* line_editor, int) {
-        const LineInfoW* line = el_wline(line_editor);
+        const LineInfoW* line = edit().wline(line_editor);
         if (line->buffer == line->lastchar) return CC_EOF;
         if (line->cursor == line->lastchar) return CC_ERROR;
-        el_cursor(line_editor, 1);
-        el_wdeletestr(line_editor, 1);
+        edit().cursor(line_editor, 1);
+        edit().deletestr(line_editor, 1);
         return CC_REFRESH;
     }
 
@@ -149,7 +153,7 @@ struct LineReader::Editor {
         interrupted = false;
         out_flush();
         int count = 0;
-        const char* got = el_gets(line_editor, &count);
+        const char* got = edit().gets(line_editor, &count);
         if (got != nullptr && count > 0) {
             line.assign(got, static_cast<std::size_t>(count));
             return LineStatus::Line;
@@ -161,7 +165,7 @@ struct LineReader::Editor {
     void remember(std::string_view text) {
         std::string entry(text);
         HistEvent event;
-        ::history(history, &event, H_ENTER, entry.c_str());
+        edit().history(history, &event, H_ENTER, entry.c_str());
     }
 };
 

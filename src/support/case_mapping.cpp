@@ -7,12 +7,14 @@
 #include <cstring>
 #include <memory>
 
+#include "support/icu_library.h"
+
 namespace kovrel {
 
 namespace {
 
 struct CaseMapCloser {
-    void operator()(UCaseMap* map) const noexcept { ucasemap_close(map); }
+    void operator()(UCaseMap* map) const noexcept { icu_library().casemap_close(map); }
 };
 using CaseMapHandle = std::unique_ptr<UCaseMap, CaseMapCloser>;
 
@@ -20,7 +22,7 @@ using CaseMapHandle = std::unique_ptr<UCaseMap, CaseMapCloser>;
 UCaseMap* root_case_map() {
     thread_local CaseMapHandle map = [] {
         UErrorCode status = U_ZERO_ERROR;
-        CaseMapHandle handle(ucasemap_open("", U_FOLD_CASE_DEFAULT, &status));
+        CaseMapHandle handle(icu_library().casemap_open("", U_FOLD_CASE_DEFAULT, &status));
         if (U_FAILURE(status)) handle.reset();
         return handle;
     }();
@@ -113,7 +115,7 @@ std::string to_upper_full(std::string_view text) {
         ascii_to_upper_in_place(out);
         return out;
     }
-    return map_with_icu(text, ucasemap_utf8ToUpper);
+    return map_with_icu(text, icu_library().casemap_utf8_to_upper);
 }
 
 std::string to_lower_full(std::string_view text) {
@@ -122,7 +124,7 @@ std::string to_lower_full(std::string_view text) {
         ascii_to_lower_in_place(out);
         return out;
     }
-    return map_with_icu(text, ucasemap_utf8ToLower);
+    return map_with_icu(text, icu_library().casemap_utf8_to_lower);
 }
 
 }  // namespace kovrel

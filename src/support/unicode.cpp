@@ -2,6 +2,8 @@
 
 #include <unicode/uchar.h>
 
+#include "support/icu_library.h"
+
 namespace kovrel {
 
 namespace {
@@ -113,11 +115,12 @@ void append_utf8(std::string& out, char32_t c) {
     }
 }
 
-bool is_unicode_alphanumeric(char32_t c) noexcept {
+bool is_unicode_alphanumeric(char32_t c) {
     if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
     auto code = static_cast<UChar32>(c);
-    if (u_hasBinaryProperty(code, UCHAR_ALPHABETIC)) return true;
-    switch (u_charType(code)) {
+    const IcuLibrary& icu = icu_library();
+    if (icu.has_binary_property(code, UCHAR_ALPHABETIC)) return true;
+    switch (icu.char_type(code)) {
         case U_DECIMAL_DIGIT_NUMBER:
         case U_LETTER_NUMBER:
         case U_OTHER_NUMBER: return true;
