@@ -15,6 +15,10 @@ void Environment::grow_symbols(Symbol name) {
     symbol_count_ = symbols_.size();
 }
 
+void Environment::grow_bindings(std::size_t more) {
+    bindings_.reserve(std::max(bindings_.size() + more, bindings_.capacity() * 2));
+}
+
 void Environment::set_slow(Symbol name, Value value) {
     SymbolState& state = state_for(name);
     bind(state, name, std::move(value));

@@ -16,6 +16,7 @@
 // So "the top entry belongs to the current call" is one comparison, and popping a call
 // walks back exactly the entries it pushed.
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "interpreter/value.h"
@@ -53,10 +54,30 @@ public:
         const std::uint32_t start = frame_start_;
         frame_start_ = frames_.back();
         frames_.pop_back();
-        while (bindings_.size() > start) {
-            Binding& binding = bindings_.back();
-            symbols_[binding.name].top = binding.shadowed;
-            bindings_.pop_back();
+        const Binding* first = bindings_.data() + start;
+        for (const Binding* binding = bindings_.data() + bindings_.size(); binding != first;) {
+            --binding;
+            symbols_[binding->name].top = binding->shadowed;
+        }
+        bindings_.erase(bindings_.begin() + start, bindings_.end());
+    }
+    // Binds the parameters of the call just pushed: names[i] to values[i] (moved from) by the
+    // write rule, for as many as both have. The same as set() for each in turn, in one pass
+    // with the room made once.
+    void bind_parameters(const std::vector<Symbol>& names, std::span<Value> values) {
+        const std::size_t count = names.size() < values.size() ? names.size() : values.size();
+        if (bindings_.capacity() - bindings_.size() < count) grow_bindings(count);
+        auto index = static_cast<std::uint32_t>(bindings_.size());  // of the next entry pushed
+        for (std::size_t i = 0; i < count; ++i) {
+            const Symbol name = names[i];
+            if (name >= symbol_count_) grow_symbols(name);
+            SymbolState& state = symbols_[name];
+            if (state.declared_global || (state.top != no_binding && state.top >= frame_start_)) [[unlikely]] {
+                bind(state, name, std::move(values[i]));  // a global, or a repeated parameter name
+                continue;
+            }
+            bindings_.push_back(Binding{std::move(values[i]), name, state.top});
+            state.top = index++;
         }
     }
     std::size_t call_depth() const noexcept { return frames_.size(); }
@@ -116,6 +137,7 @@ private:
         return symbols_[name];
     }
     void grow_symbols(Symbol name);
+    void grow_bindings(std::size_t more);  // room for `more` entries beyond the current ones
 
     std::vector<SymbolState> symbols_;
     std::size_t symbol_count_ = 0;          // symbols_.size(), kept to spare a division

@@ -52,8 +52,7 @@ void Interpreter::enter_call(const FunctionBody& function, std::span<Value> args
     if (env.call_depth() >= max_call_depth) throw FatalError("maximum recursion depth exceeded");
     env.push_call();
     try {
-        const std::size_t bound = std::min(function.params.size(), args.size());
-        for (std::size_t i = 0; i < bound; ++i) env.set(function.params[i], std::move(args[i]));
+        env.bind_parameters(function.params, args);
     } catch (...) {  // out of memory while binding: the call never started
         env.pop_call();
         throw;

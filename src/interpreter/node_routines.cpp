@@ -7,6 +7,7 @@
 // must leave it.
 #include <cstdint>
 #include <span>
+#include <utility>
 
 #include "interpreter/builtins.h"
 #include "interpreter/fast_arithmetic.h"
@@ -44,12 +45,18 @@ struct NodeRoutines {
     // stack, in order, before the call's scope exists. The buffer lives in a frame of its
     // own that is gone before the body runs, so a deep recursion keeps a small frame per
     // level (walking a long stack is what deep recursion pays for).
-    template <std::size_t N>
-    [[gnu::noinline]] static void start_user_call(I& in, const CallExpr& call, const FunctionBody& function) {
-        Value args[N == 0 ? 1 : N];
-        for (std::size_t i = 0; i < N; ++i) args[i] = in.evaluate(*call.args[i]);
-        in.tick();
-        in.enter_call(function, std::span<Value>(args, N));
+    template <std::size_t... Is>
+    [[gnu::noinline]] static void start_user_call(I& in, const CallExpr& call, const FunctionBody& function,
+                                                  std::index_sequence<Is...>) {
+        if constexpr (sizeof...(Is) == 0) {
+            in.tick();
+            in.enter_call(function, {});
+        } else {
+            // A braced list evaluates its elements in order, each made in place.
+            Value args[] = {in.evaluate(*call.args[Is])...};
+            in.tick();
+            in.enter_call(function, std::span<Value>(args));
+        }
     }
     template <std::size_t N>
     static Value user_call(I& in, const Expr& e) {
@@ -59,7 +66,7 @@ struct NodeRoutines {
         const Value function = in.env.get(call.callee);
         if (!function.is(ValueKind::Function)) return Value();  // no argument is evaluated
         const FunctionBody& body = function.as_function();
-        start_user_call<N>(in, call, body);
+        start_user_call(in, call, body, std::make_index_sequence<N>());
         return in.run_call(body);
     }
     static EvalRoutine call_routine(const CallExpr& call) {
