@@ -295,18 +295,25 @@ struct NodeRoutines {
         in.env.set(a.name, in.evaluate(*a.value));
     }
 
-    // `name = name + e` with an `e` that binds nothing: a String in the variable's own slot
-    // gets the text appended there (a copy is made first only if another value shares it).
+    // `name = name + e` with an `e` that binds nothing, when the variable is read from and
+    // written to one slot: the sum is made there (reading the variable before or after `e` is
+    // the same, since `e` cannot change it), and a String gets the text appended in place (a
+    // copy is made first only if another value shares it).
     template <class Assignment>
     static void self_append(I& in, const Stmt& s) {
         const auto& a = s.as<Assignment>();
         Value* slot = in.env.update_slot(a.name);
-        if (slot == nullptr || !slot->is(ValueKind::String)) {
+        if (slot == nullptr) {
             self_plus<Assignment>(in, s);
             return;
         }
         const Value right = in.evaluate(*a.value->template as<BinaryExpr>().right);
-        if (right.is(ValueKind::String)) {
+        if (slot->is(ValueKind::Integer) && right.is(ValueKind::Integer)) {  // wraps, as `+` does
+            const auto sum = static_cast<std::uint64_t>(slot->as_integer()) + static_cast<std::uint64_t>(right.as_integer());
+            *slot = Value::integer(static_cast<std::int64_t>(sum));
+            return;
+        }
+        if (slot->is(ValueKind::String) && right.is(ValueKind::String)) {
             slot->string_mut().append(right.as_string());
             return;
         }
