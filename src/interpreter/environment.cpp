@@ -4,10 +4,7 @@
 
 namespace kovrel {
 
-const Value& Environment::null_value() noexcept {
-    static const Value null;
-    return null;
-}
+constinit const Value Environment::unbound_;
 
 void Environment::grow_symbols(Symbol name) {
     // Room for every symbol interned so far, so growth is rare even in a long session.

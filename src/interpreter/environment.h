@@ -30,7 +30,7 @@ public:
     // The bound value in place (Null when unbound). Valid only until the next binding
     // change: any set, push_call or pop_call may move it.
     [[nodiscard]] const Value& get(Symbol name) const noexcept {
-        if (name >= symbol_count_) return null_value();
+        if (name >= symbol_count_) return unbound_;
         const SymbolState& state = symbols_[name];
         return state.top == no_binding ? state.global : bindings_[state.top].value;
     }
@@ -113,7 +113,9 @@ private:
         std::uint32_t shadowed;             // the entry this one hides, or no_binding
     };
 
-    static const Value& null_value() noexcept;
+    // What a read of a name the table does not have yet sees: a constant, so that reads
+    // need no call (and no saved registers) for it.
+    static constinit const Value unbound_;
     void set_slow(Symbol name, Value value);
     // The write rule: the global when no call is active or the name was declared global;
     // else the current call's own binding, made if the call has none yet (it then hides

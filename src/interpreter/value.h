@@ -103,7 +103,7 @@ void destroy_heap_object(HeapObject* object) noexcept;
 
 class Value {
 public:
-    Value() noexcept : kind_(ValueKind::Null) { bits_.i = 0; }
+    constexpr Value() noexcept : kind_(ValueKind::Null), bits_{.i = 0} {}
     ~Value() { release(); }
     // Copies and moves take the two words whole; the fields are all trivially copyable.
     Value(const Value& other) noexcept {
