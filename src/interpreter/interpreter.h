@@ -23,11 +23,6 @@ namespace kovrel {
 // so that a runaway recursion is stopped (and unwound) in about a second.
 inline constexpr std::size_t max_call_depth = 250000;
 
-// Choose the routine for a node from its shape, store it on the node and return it.
-EvalRoutine choose_eval_routine(const Expr& expr);
-TestRoutine choose_test_routine(const Expr& expr);
-ExecRoutine choose_exec_routine(const Stmt& stmt);
-
 class Interpreter {
 public:
     Interpreter();
@@ -40,14 +35,14 @@ public:
     // Each node runs through the routine chosen for its shape on its first run
     // (node_routines.cpp); the general routines are evaluate_node and execute_node.
     [[nodiscard, gnu::always_inline]] Value evaluate(const Expr& expr) {
-        return (expr.eval != nullptr ? expr.eval : choose_eval_routine(expr))(*this, expr);
+        return expr.eval(*this, expr);
     }
     // The truthiness of `expr` as a condition (comparisons answer without making a Boolean).
     [[nodiscard, gnu::always_inline]] bool test(const Expr& expr) {
-        return (expr.test != nullptr ? expr.test : choose_test_routine(expr))(*this, expr);
+        return expr.test(*this, expr);
     }
     [[gnu::always_inline]] void execute(const Stmt& stmt) {
-        (stmt.exec != nullptr ? stmt.exec : choose_exec_routine(stmt))(*this, stmt);
+        stmt.exec(*this, stmt);
     }
     void run_block(const StmtList& block);
     // Calls a Function value with evaluated arguments (surplus ones ignored, missing ones

@@ -499,8 +499,17 @@ struct NodeRoutines {
     }
 };
 
-EvalRoutine choose_eval_routine(const Expr& expr) { return expr.eval = NodeRoutines::eval_routine(expr); }
-TestRoutine choose_test_routine(const Expr& expr) { return expr.test = NodeRoutines::test_routine(expr); }
-ExecRoutine choose_exec_routine(const Stmt& stmt) { return stmt.exec = NodeRoutines::exec_routine(stmt); }
+Value evaluate_first(Interpreter& interpreter, const Expr& expr) {
+    expr.eval = NodeRoutines::eval_routine(expr);
+    return expr.eval(interpreter, expr);
+}
+bool test_first(Interpreter& interpreter, const Expr& expr) {
+    expr.test = NodeRoutines::test_routine(expr);
+    return expr.test(interpreter, expr);
+}
+void execute_first(Interpreter& interpreter, const Stmt& stmt) {
+    stmt.exec = NodeRoutines::exec_routine(stmt);
+    stmt.exec(interpreter, stmt);
+}
 
 }  // namespace kovrel

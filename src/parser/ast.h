@@ -37,11 +37,15 @@ class Interpreter;
 
 // The routine that runs a node, chosen by the interpreter from the node's shape the first
 // time the node runs (interpreter/node_routines.cpp) and kept on the node. Only a cache:
-// null until then, never copied by clone(), and setting it changes nothing a script sees,
-// so it may be set through a const tree.
+// every node starts with the routine that makes the choice (so a run needs no test for
+// "not chosen yet"), clone() does not copy it, and setting it changes nothing a script
+// sees, so it may be set through a const tree.
 using EvalRoutine = Value (*)(Interpreter&, const Expr&);
 using TestRoutine = bool (*)(Interpreter&, const Expr&);  // the node as a condition
 using ExecRoutine = void (*)(Interpreter&, const Stmt&);
+Value evaluate_first(Interpreter& interpreter, const Expr& expr);
+bool test_first(Interpreter& interpreter, const Expr& expr);
+void execute_first(Interpreter& interpreter, const Stmt& stmt);
 
 struct ExprDeleter { void operator()(Expr* e) const noexcept; };
 struct StmtDeleter { void operator()(Stmt* s) const noexcept; };
@@ -51,8 +55,8 @@ using StmtList = std::vector<StmtPtr>;
 
 struct Expr {
     const ExprKind kind;
-    mutable EvalRoutine eval = nullptr;
-    mutable TestRoutine test = nullptr;
+    mutable EvalRoutine eval = evaluate_first;
+    mutable TestRoutine test = test_first;
     explicit Expr(ExprKind k) : kind(k) {}
     template <class T> const T& as() const { return static_cast<const T&>(*this); }
     template <class T> T& as() { return static_cast<T&>(*this); }
@@ -111,7 +115,7 @@ struct FunctionBody : HeapObject {
 
 struct Stmt {
     const StmtKind kind;
-    mutable ExecRoutine exec = nullptr;
+    mutable ExecRoutine exec = execute_first;
     explicit Stmt(StmtKind k) : kind(k) {}
     template <class T> const T& as() const { return static_cast<const T&>(*this); }
     template <class T> T& as() { return static_cast<T&>(*this); }
