@@ -310,7 +310,7 @@ struct NodeRoutines {
         const Value right = in.evaluate(*a.value->template as<BinaryExpr>().right);
         if (slot->is(ValueKind::Integer) && right.is(ValueKind::Integer)) {  // wraps, as `+` does
             const auto sum = static_cast<std::uint64_t>(slot->as_integer()) + static_cast<std::uint64_t>(right.as_integer());
-            *slot = Value::integer(static_cast<std::int64_t>(sum));
+            slot->replace_integer(static_cast<std::int64_t>(sum));
             return;
         }
         if (slot->is(ValueKind::String) && right.is(ValueKind::String)) {
@@ -328,7 +328,7 @@ struct NodeRoutines {
         if (slot == nullptr || !slot->is(ValueKind::Integer)) return false;
         const auto v = static_cast<std::uint64_t>(slot->as_integer());
         const auto u = static_cast<std::uint64_t>(k);
-        *slot = Value::integer(static_cast<std::int64_t>(Add ? v + u : v - u));
+        slot->replace_integer(static_cast<std::int64_t>(Add ? v + u : v - u));
         return true;
     }
     // `name = name + k` / `name = name - k` (k an integer literal).

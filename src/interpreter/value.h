@@ -128,6 +128,9 @@ public:
         }
         return *this;
     }
+    // Changes the number of a Value that holds an Integer (the caller has checked that it
+    // does): nothing to release, nothing else to write.
+    void replace_integer(std::int64_t v) noexcept { bits_.i = v; }
     void swap(Value& other) noexcept {
         Value held;
         held.copy_bits_from(*this);
