@@ -202,7 +202,13 @@ bool Interpreter::for_over_range(const ForStmt& stmt) {
     if (!start || !end) return true;  // Null: no loop at all, flags untouched
     for (std::int64_t i = *start; i < *end; ++i) {
         tick();
-        set_variable(stmt.variable, Value::integer(i));
+        // After the first iteration the variable usually still holds the last number where
+        // it is both read and written: only the number changes.
+        Value* slot = env.update_slot(stmt.variable);
+        if (slot != nullptr && slot->is(ValueKind::Integer))
+            slot->replace_integer(i);
+        else
+            set_variable(stmt.variable, Value::integer(i));
         run_block(stmt.body);
         if (loop_iteration_ends_loop()) break;
     }
