@@ -42,13 +42,6 @@ bool is_type_test(BuiltinId id) {
            id == BuiltinId::IsDict;
 }
 
-Value call_builtin(Interpreter& interp, BuiltinId id, const Args& args) {
-    const BuiltinEntry& entry = builtin_table[static_cast<std::size_t>(id)];
-    if (args.size() < static_cast<std::size_t>(entry.min_args))
-        return is_type_test(id) ? Value::boolean(false) : Value();  // nothing evaluated
-    return entry.function(interp, args);
-}
-
 // Evaluated arguments of a user-function call. Most calls pass a few: those stay on the
 // host stack, constructed only as they are evaluated.
 class ArgumentValues {
@@ -91,6 +84,13 @@ Value call_user_function(Interpreter& interp, const Value& function, const Args&
 }
 
 }  // namespace
+
+Value call_builtin(Interpreter& interp, BuiltinId id, const Args& args) {
+    const BuiltinEntry& entry = builtin_table[static_cast<std::size_t>(id)];
+    if (args.size() < static_cast<std::size_t>(entry.min_args))
+        return is_type_test(id) ? Value::boolean(false) : Value();  // nothing evaluated
+    return entry.function(interp, args);
+}
 
 Value call_named(Interpreter& interp, const CallExpr& call) {
     if (call.builtin != BuiltinId::None) return call_builtin(interp, call.builtin, call.args);

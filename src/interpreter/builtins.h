@@ -18,6 +18,9 @@ using Args = std::vector<ExprPtr>;
 // the callee (arguments all evaluated first), else Null with no argument evaluated.
 [[nodiscard]] Value call_named(Interpreter& interp, const CallExpr& call);
 
+// Runs built-in `id` (not None) on the argument expressions of its call.
+[[nodiscard]] Value call_builtin(Interpreter& interp, BuiltinId id, const Args& args);
+
 // Minimum argument count of a built-in.
 int builtin_min_args(BuiltinId id);
 

@@ -39,6 +39,11 @@ struct NodeRoutines {
     static Value general(I& in, const Expr& e) { return in.evaluate_node(e); }
     static Value builtin_call(I& in, const Expr& e) {
         in.guard_stack();
+        const auto& call = e.as<CallExpr>();
+        return call_builtin(in, call.builtin, call.args);
+    }
+    static Value named_call(I& in, const Expr& e) {  // a user function, any number of arguments
+        in.guard_stack();
         return call_named(in, e.as<CallExpr>());
     }
     // A user-function call with few arguments: they are evaluated into a buffer on the host
@@ -77,7 +82,7 @@ struct NodeRoutines {
             case 2: return user_call<2>;
             case 3: return user_call<3>;
             case 4: return user_call<4>;
-            default: return builtin_call;  // call_named: any number of arguments
+            default: return named_call;
         }
     }
     static Value index(I& in, const Expr& e) {
