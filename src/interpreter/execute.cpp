@@ -13,13 +13,6 @@
 
 namespace kovrel {
 
-void Interpreter::run_block(const StmtList& block) {
-    for (const StmtPtr& stmt : block) {
-        execute(*stmt);
-        if (control_pending()) return;
-    }
-}
-
 void Interpreter::execute_node(const Stmt& stmt) {
     guard_stack();
     switch (stmt.kind) {

@@ -44,7 +44,13 @@ public:
     [[gnu::always_inline]] void execute(const Stmt& stmt) {
         stmt.exec(*this, stmt);
     }
-    void run_block(const StmtList& block);
+    // Runs statements in order until one leaves a return, break or continue pending.
+    void run_block(const StmtList& block) {
+        for (const StmtPtr& stmt : block) {
+            execute(*stmt);
+            if (control_pending()) return;
+        }
+    }
     // Calls a Function value with evaluated arguments (surplus ones ignored, missing ones
     // unbound). A value of any other kind yields Null.
     [[nodiscard]] Value call_function(const Value& function, std::vector<Value> args);
