@@ -21,7 +21,7 @@ constexpr const char* icu_soname = "libicuuc.so." KOVREL_SYMBOL(U_ICU_VERSION_MA
 template <class Fn>
 void bind(void* handle, const char* name, Fn& slot) {
     void* symbol = dlsym(handle, name);
-    if (symbol == nullptr) throw FatalError(std::string("cannot load ") + icu_soname + ": no " + name);
+    if (symbol == nullptr) throw FatalError(std::string("cannot load ") + icu_soname + ": it has no " + name);
     slot = reinterpret_cast<Fn>(symbol);
 }
 
@@ -29,7 +29,8 @@ IcuLibrary load() {
     void* handle = dlopen(icu_soname, RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         const char* text = dlerror();
-        throw FatalError(text != nullptr ? std::string(text) : std::string("cannot load ") + icu_soname);
+        throw FatalError(std::string("cannot load ") + icu_soname + " (Unicode text beyond ASCII needs it)" +
+                         (text != nullptr ? std::string(": ") + text : std::string()));
     }
     // The handle stays open until exit: case maps made from it live in thread-local caches.
     IcuLibrary table{};

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Resource limits through the real executable: deep nesting, deep recursion, memory.
+"""Resource limits through the real executable: deep nesting, deep recursion, memory, and a
+Unicode library that cannot be loaded.
 
 Usage: limits.py KOVREL CASE [--sanitized]
 
@@ -68,19 +69,19 @@ def nested(depth):
     }
 
 
-def run(kovrel, script, stdin="", limit_memory=False):
+def run(kovrel, script, stdin="", limit_memory=False, env=None):
     with tempfile.TemporaryDirectory() as work:
         path = os.path.join(work, "case.kv")
         with open(path, "w") as f:
             f.write(script)
-        return execute([kovrel, path], stdin, limit_memory)
+        return execute([kovrel, path], stdin, limit_memory, env)
 
 
-def execute(command, stdin, limit_memory):
+def execute(command, stdin, limit_memory, env=None):
     def limit():
         resource.setrlimit(resource.RLIMIT_AS, (ADDRESS_SPACE_LIMIT, ADDRESS_SPACE_LIMIT))
     try:
-        result = subprocess.run(command, input=stdin.encode(), capture_output=True, env={},
+        result = subprocess.run(command, input=stdin.encode(), capture_output=True, env=env or {},
                                 timeout=TIMEOUT, preexec_fn=limit if limit_memory else None)
     except subprocess.TimeoutExpired:
         raise Failure(f"no end within {TIMEOUT}s")
@@ -157,6 +158,30 @@ def memory(kovrel, sanitized):
                    "before\n", MEMORY_ERROR, 1)
 
 
+def unicode_library_missing(kovrel, sanitized):
+    """ICU is loaded on the first text beyond ASCII that needs it; when it cannot be (here a
+    broken copy shadows it), that run ends with one "Error: " line and status 1, and runs that
+    need no ICU are unaffected."""
+    cache = subprocess.run(["/sbin/ldconfig", "-p"], capture_output=True, text=True).stdout
+    names = set(re.findall(r"\b(libicuuc\.so\.\d+)\s", cache))
+    if not names:
+        raise Failure("no libicuuc.so.N found to shadow")
+    with tempfile.TemporaryDirectory() as broken:
+        for name in names:
+            with open(os.path.join(broken, name), "w") as f:
+                f.write("not a library\n")
+        env = {"LD_LIBRARY_PATH": broken}
+        for label, script, out in (("upper", 'print("before")\nprint(upper("é"))\nprint("after")\n', "before\n"),
+                                   ("identifier", 'print("never")\nlet café = 1\n', "")):
+            got_out, got_err, got_status = run(kovrel, script, env=env)
+            expect(f"{label}: standard output", got_out, out)
+            expect(f"{label}: exit status", got_status, 1)
+            if not re.fullmatch(r"Error: cannot load libicuuc\.so\.\d+ \(Unicode text beyond ASCII needs it\): [^\n]*\n",
+                                got_err):
+                raise Failure(f"{label}: standard error: got {got_err!r}")
+        expect_run("ASCII only", run(kovrel, 'print(upper("abc"))\n', env=env), "ABC\n", "", 0)
+
+
 def repl_after_limits(kovrel, sanitized):
     """Three overflows in a row leave the loop usable, and variables keep the last value
     they were given, also those that were being updated in place when memory ran out."""
@@ -177,6 +202,7 @@ def repl_after_limits(kovrel, sanitized):
 
 
 CASES = {f.__name__: f for f in (nesting_within_limit, nesting_beyond_limit, recursion_within_limit,
+                                 unicode_library_missing,
                                  recursion_runaway, memory, repl_after_limits)}
 
 
