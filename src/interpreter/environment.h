@@ -70,8 +70,7 @@ public:
         auto index = static_cast<std::uint32_t>(bindings_.size());  // of the next entry pushed
         for (std::size_t i = 0; i < count; ++i) {
             const Symbol name = names[i];
-            if (name >= symbol_count_) grow_symbols(name);
-            SymbolState& state = symbols_[name];
+            SymbolState& state = state_for(name);
             if (state.declared_global || (state.top != no_binding && state.top >= frame_start_)) [[unlikely]] {
                 bind(state, name, std::move(values[i]));  // a global, or a repeated parameter name
                 continue;

@@ -313,9 +313,8 @@ struct NodeRoutines {
             return;
         }
         const Value right = in.evaluate(*a.value->template as<BinaryExpr>().right);
-        if (slot->is(ValueKind::Integer) && right.is(ValueKind::Integer)) {  // wraps, as `+` does
-            const auto sum = static_cast<std::uint64_t>(slot->as_integer()) + static_cast<std::uint64_t>(right.as_integer());
-            slot->replace_integer(static_cast<std::int64_t>(sum));
+        if (slot->is(ValueKind::Integer) && right.is(ValueKind::Integer)) {  // the sum is an Integer too
+            slot->replace_integer(apply_binary_fast(*slot, TokenKind::Plus, right).as_integer());
             return;
         }
         if (slot->is(ValueKind::String) && right.is(ValueKind::String)) {
@@ -333,7 +332,7 @@ struct NodeRoutines {
         if (slot == nullptr || !slot->is(ValueKind::Integer)) return false;
         const auto v = static_cast<std::uint64_t>(slot->as_integer());
         const auto u = static_cast<std::uint64_t>(k);
-        slot->replace_integer(static_cast<std::int64_t>(Add ? v + u : v - u));
+        slot->replace_integer(static_cast<std::int64_t>(Add ? v + u : v - u));  // wraps, as `+` and `-` do
         return true;
     }
     // `name = name + k` / `name = name - k` (k an integer literal).
