@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include "support/library_symbol.h"
+
 namespace kovrel {
 
 namespace {
@@ -10,15 +12,10 @@ constexpr const char* sdl_soname = "libSDL2-2.0.so.0";
 
 template <class Fn>
 bool bind(void* handle, const char* name, Fn& slot, std::string& error) {
-    dlerror();
-    void* symbol = dlsym(handle, name);
-    if (symbol == nullptr) {
-        const char* text = dlerror();
-        error = text != nullptr ? text : std::string("undefined symbol: ") + name;
-        return false;
-    }
-    slot = reinterpret_cast<Fn>(symbol);
-    return true;
+    if (load_symbol(handle, name, slot)) return true;
+    const char* text = dlerror();
+    error = text != nullptr ? text : std::string("undefined symbol: ") + name;
+    return false;
 }
 
 bool bind_all(void* h, SdlLibrary& t, std::string& e) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/fatal.h"
+#include "support/library_symbol.h"
 
 // ICU's headers rename every entry point after the version (u_charType -> u_charType_72);
 // dlsym needs the renamed spelling, which the macros expand to.
@@ -20,9 +21,8 @@ constexpr const char* icu_soname = "libicuuc.so." KOVREL_SYMBOL(U_ICU_VERSION_MA
 
 template <class Fn>
 void bind(void* handle, const char* name, Fn& slot) {
-    void* symbol = dlsym(handle, name);
-    if (symbol == nullptr) throw FatalError(std::string("cannot load ") + icu_soname + ": it has no " + name);
-    slot = reinterpret_cast<Fn>(symbol);
+    if (!load_symbol(handle, name, slot))
+        throw FatalError(std::string("cannot load ") + icu_soname + ": it has no " + name);
 }
 
 IcuLibrary load() {
