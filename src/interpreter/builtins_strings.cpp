@@ -81,10 +81,11 @@ Value map_case(Value text, bool to_upper) {
     }
     if (high_bits >= 0x80) return Value::string(to_upper ? to_upper_full(source) : to_lower_full(source));
     if (first_change == source.size()) return text;
-    Value result = text.payload_refs() == 1 ? std::move(text) : Value::string_copy(source);
-    std::string& target = result.string_mut();
+    const std::size_t size = source.size();
+    Value result = text.payload_refs() == 1 ? std::move(text) : Value::string(source);
+    char* target = result.string_chars_mut();
     const char flip = 'a' - 'A';
-    for (std::size_t i = first_change; i < target.size(); ++i) {
+    for (std::size_t i = first_change; i < size; ++i) {
         const auto c = static_cast<unsigned char>(target[i]);
         if (static_cast<unsigned char>(c - first_letter) < 26) target[i] = static_cast<char>(to_upper ? c - flip : c + flip);
     }
@@ -115,13 +116,13 @@ Value builtin_split(Interpreter& interp, const Args& args) {
     if (separator.empty()) {
         // Matches before every character and at the end: "", each character, "".
         pieces.reserve(text.size() + 2);
-        pieces.push_back(Value::string_copy({}));
+        pieces.push_back(Value::string({}));
         for (std::size_t pos = 0; pos < text.size();) {
             const std::size_t length = character_length(text, pos);
-            pieces.push_back(Value::string_copy(text.substr(pos, length)));
+            pieces.push_back(Value::string(text.substr(pos, length)));
             pos += length;
         }
-        pieces.push_back(Value::string_copy({}));
+        pieces.push_back(Value::string({}));
         return Value::array(std::move(pieces));
     }
     // The first pieces are found in one pass and remembered, so the array is allocated once
@@ -141,7 +142,7 @@ Value builtin_split(Interpreter& interp, const Args& args) {
             piece_end[count++] = text.size();
             pieces.reserve(count);
             for (std::size_t i = 0; i < count; ++i)
-                pieces.push_back(Value::string_copy(text.substr(piece_start[i], piece_end[i] - piece_start[i])));
+                pieces.push_back(Value::string(text.substr(piece_start[i], piece_end[i] - piece_start[i])));
             return Value::array(std::move(pieces));
         }
         piece_end[count++] = found;
@@ -153,10 +154,10 @@ Value builtin_split(Interpreter& interp, const Args& args) {
     start = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t found = next_separator(start);
-        pieces.push_back(Value::string_copy(text.substr(start, found - start)));
+        pieces.push_back(Value::string(text.substr(start, found - start)));
         start = found + separator.size();
     }
-    pieces.push_back(Value::string_copy(text.substr(start)));
+    pieces.push_back(Value::string(text.substr(start)));
     return Value::array(std::move(pieces));
 }
 
@@ -176,7 +177,7 @@ Value builtin_slice(Interpreter& interp, const Args& args) {
     const std::size_t first = skip_characters(text, 0, skip);
     const std::size_t last = skip_characters(text, first, keep);
     if (first == 0 && last == text.size()) return text_value;
-    return Value::string_copy(text.substr(first, last - first));
+    return Value::string(text.substr(first, last - first));
 }
 
 Value builtin_upper(Interpreter& interp, const Args& args) {
@@ -188,13 +189,12 @@ Value builtin_lower(Interpreter& interp, const Args& args) {
 }
 
 Value concat_values(Value* values, std::size_t count) {
-    if (count == 0) return Value::string_copy({});
+    if (count == 0) return Value::string({});
     Value result = std::move(values[0]);
     if (count == 1 && result.is(ValueKind::String)) return result;
     // Appended in place when the first value is a String held by nothing else.
     if (result.is(ValueKind::String) && result.payload_refs() == 1) {
-        std::string& out = result.string_mut();
-        for (std::size_t i = 1; i < count; ++i) append_display_string(out, values[i]);
+        for (std::size_t i = 1; i < count; ++i) append_display_string(result, values[i]);
         return result;
     }
     // Otherwise Strings and integers are gathered in a buffer on the stack, and the text is
@@ -205,7 +205,7 @@ Value concat_values(Value* values, std::size_t count) {
     const Value* v = &result;
     for (; i < count; v = &values[++i]) {
         if (v->is(ValueKind::String)) {
-            const std::string& text = v->as_string();
+            const std::string_view text = v->as_string();
             if (text.size() > sizeof buffer - used) break;
             std::memcpy(buffer + used, text.data(), text.size());
             used += text.size();
@@ -215,17 +215,15 @@ Value concat_values(Value* values, std::size_t count) {
             break;
         }
     }
-    if (i == count) return Value::string_copy(std::string_view(buffer, used));
+    if (i == count) return Value::string(std::string_view(buffer, used));
     std::size_t size = used;
     for (std::size_t j = i; j < count; ++j) {
         const Value& w = j == 0 ? result : values[j];
         if (w.is(ValueKind::String)) size += w.as_string().size();
     }
-    std::string text;
-    if (size > 15) text.reserve(size + 16);
-    text.append(buffer, used);
+    Value text = Value::string(std::string_view(buffer, used), size);
     for (; i < count; ++i) append_display_string(text, i == 0 ? result : values[i]);
-    return Value::string(std::move(text));
+    return text;
 }
 
 Value concat_values(std::vector<Value> values) { return concat_values(values.data(), values.size()); }

@@ -121,12 +121,12 @@ const Value* DictMap::find_hashed(std::string_view key, std::uint64_t hash) cons
     for (std::size_t i = home(hash, mask_);; i = (i + 1) & mask_) {
         const Slot& slot = slots_[i];
         if (slot.key.is_null()) return nullptr;
-        if (slot.hash == hash && std::string_view(slot.key.as_string()) == key) return &slot.value;
+        if (slot.hash == hash && slot.key.as_string() == key) return &slot.value;
     }
 }
 
 void DictMap::set(const Value& key_string, Value value) {
-    const std::string& text = key_string.as_string();
+    const std::string_view text = key_string.as_string();
     const std::uint64_t hash = key_string.string_key_hash();
     // Keep the load at or below three quarters, so probes stay short and always end.
     if ((count_ + 1) * 4 > (mask_ + 1) * 3) {

@@ -122,12 +122,11 @@ void Interpreter::execute_assign(Symbol name, const Expr& value) {
             }
             Value text = std::move(values[0]);
             update_unshared(env.update_slot(name), text, [&] {
-                std::string& out = text.string_mut();
-                const std::size_t original_size = out.size();
+                const std::size_t original_size = text.as_string().size();
                 try {
-                    for (std::size_t i = 1; i < values.size(); ++i) append_display_string(out, values[i]);
+                    for (std::size_t i = 1; i < values.size(); ++i) append_display_string(text, values[i]);
                 } catch (...) {
-                    out.resize(original_size);  // the variable gets its old text back
+                    text.truncate_string(original_size);  // the variable gets its old text back
                     throw;
                 }
             });
@@ -142,7 +141,7 @@ void Interpreter::execute_assign(Symbol name, const Expr& value) {
             const Value right = evaluate(*binary.right);
             if (left.is(ValueKind::String) && right.is(ValueKind::String)) {
                 update_unshared(env.update_slot(name), left,
-                                [&] { left.string_mut().append(right.as_string()); });
+                                [&] { left.append_to_string(right.as_string()); });
                 set_variable(name, std::move(left));
             } else {
                 set_variable(name, apply_binary_fast(left, TokenKind::Plus, right));
@@ -160,7 +159,7 @@ void Interpreter::execute_compound_assign(const CompoundAssignStmt& stmt) {
     // `s += t` on strings appends in place, as `s = s + t` does.
     if (op == TokenKind::Plus && current.is(ValueKind::String) && right.is(ValueKind::String)) {
         update_unshared(env.update_slot(stmt.name), current,
-                        [&] { current.string_mut().append(right.as_string()); });
+                        [&] { current.append_to_string(right.as_string()); });
         set_variable(stmt.name, std::move(current));
         return;
     }
@@ -243,8 +242,8 @@ void Interpreter::execute_match(const MatchStmt& stmt) {
 void Interpreter::execute_try(const TryStmt& stmt) {
     run_block(stmt.body);
     if (!return_pending() || !return_value.is(ValueKind::Error)) return;
-    std::string message = take_return().as_string();
-    set_variable(stmt.catch_name, Value::string(std::move(message)));
+    const Value error = take_return();
+    set_variable(stmt.catch_name, Value::string(error.as_string()));
     run_block(stmt.handler);
 }
 

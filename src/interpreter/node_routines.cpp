@@ -318,7 +318,7 @@ struct NodeRoutines {
             return;
         }
         if (slot->is(ValueKind::String) && right.is(ValueKind::String)) {
-            slot->string_mut().append(right.as_string());
+            slot->append_to_string(right.as_string());
             return;
         }
         *slot = apply_binary_fast(*slot, TokenKind::Plus, right);

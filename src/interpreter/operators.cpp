@@ -137,13 +137,12 @@ Value float_binary(double l, BinaryOp op, double r) {
     return Value();
 }
 
-Value string_binary(const std::string& l, BinaryOp op, const std::string& r) {
+Value string_binary(std::string_view l, BinaryOp op, std::string_view r) {
     switch (op) {
         case BinaryOp::Add: {
-            std::string joined;
-            joined.reserve(l.size() + r.size());
-            joined.append(l).append(r);
-            return Value::string(std::move(joined));
+            Value joined = Value::string(l, l.size() + r.size());
+            joined.append_to_string(r);
+            return joined;
         }
         case BinaryOp::Equal: return Value::boolean(l == r);
         case BinaryOp::NotEqual: return Value::boolean(l != r);

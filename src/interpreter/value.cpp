@@ -1,9 +1,13 @@
 #include "interpreter/value.h"
 
+#include <algorithm>
 #include <charconv>
 #include <initializer_list>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <new>
+#include <stdexcept>
 
 #include "interpreter/dict.h"
 #include "parser/ast.h"
@@ -20,12 +24,84 @@ struct DictObject : HeapObject {
 // ---------------------------------------------------------------------------------------
 // Construction and access
 
-Value Value::string(std::string text) { return from_object(new StringObject(std::move(text))); }
+namespace {
 
-Value Value::string_copy(std::string_view text) { return from_object(new StringObject(text)); }
+// Most texts a script makes are a few bytes long: these are copied with two overlapping
+// word moves rather than a call into the C library.
+inline void copy_text(char* to, const char* from, std::size_t n) noexcept {
+    if (n > 16) {
+        std::memcpy(to, from, n);
+    } else if (n >= 8) {
+        std::uint64_t head, tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + n - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4) {
+        std::uint32_t head, tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + n - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + n - 4, &tail, 4);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+    }
+}
 
-Value Value::error(std::string message) {
-    return from_object(new StringObject(std::move(message), ValueKind::Error));
+}  // namespace
+
+StringObject* StringObject::make(std::string_view text, std::size_t capacity, ValueKind kind) {
+    // The block is rounded up to the allocator's 16-byte granule; the slack is room to grow.
+    constexpr std::size_t header = sizeof(StringObject);
+    constexpr std::size_t most = std::numeric_limits<std::size_t>::max() / 2;
+    if (capacity > most) throw std::length_error("string too long");
+    const std::size_t block = (header + capacity + 15) & ~std::size_t{15};
+    auto* object = new (::operator new(block)) StringObject(kind);
+    object->size = text.size();
+    object->capacity = block - header;
+    copy_text(object->chars(), text.data(), text.size());
+    return object;
+}
+
+void StringObject::free(StringObject* object) noexcept {
+    const std::size_t block = sizeof(StringObject) + object->capacity;
+    object->~StringObject();
+    ::operator delete(static_cast<void*>(object), block);
+}
+
+Value Value::string(std::string_view text) {
+    return from_object(StringObject::make(text, text.size(), ValueKind::String));
+}
+
+Value Value::string(std::string_view text, std::size_t room) {
+    return from_object(StringObject::make(text, std::max(room, text.size()), ValueKind::String));
+}
+
+Value Value::error(std::string_view message) {
+    return from_object(StringObject::make(message, message.size(), ValueKind::Error));
+}
+
+void Value::append_to_string(std::string_view tail) {
+    auto* s = static_cast<StringObject*>(bits_.object);
+    const std::size_t size = s->size;
+    if (s->refs == 1 && tail.size() <= s->capacity - size) {
+        // `tail` may be this very text: it lies before the bytes written.
+        copy_text(s->chars() + size, tail.data(), tail.size());
+        s->size = size + tail.size();
+        s->key_hash = 0;
+        return;
+    }
+    if (tail.size() > std::numeric_limits<std::size_t>::max() / 2 - size)
+        throw std::length_error("string too long");
+    // A new block, twice the old room when shared or full: the old one (which `tail` may
+    // point into) is released only after the copy.
+    const std::size_t needed = size + tail.size();
+    const std::size_t room = s->refs == 1 ? std::max(needed, 2 * s->capacity) : needed;
+    StringObject* grown = StringObject::make(s->view(), room, kind_);
+    copy_text(grown->chars() + size, tail.data(), tail.size());
+    grown->size = needed;
+    Value old = from_object(grown);
+    std::swap(old.bits_.object, bits_.object);
 }
 
 Value Value::array(std::vector<Value> items) { return from_object(new ArrayObject(std::move(items))); }
@@ -80,7 +156,7 @@ void Value::unshare() {
     switch (kind_) {
         case ValueKind::String:
         case ValueKind::Error:
-            clone = new StringObject(static_cast<StringObject*>(shared)->text, kind_);
+            clone = StringObject::make(static_cast<StringObject*>(shared)->view(), static_cast<StringObject*>(shared)->size, kind_);
             break;
         case ValueKind::Array:
             // Copies the element Values: counts go up, nothing beneath is cloned yet.
@@ -142,7 +218,7 @@ void delete_leaf(HeapObject* object) noexcept {
     switch (object->kind) {
         case ValueKind::String:
         case ValueKind::Error:
-            delete static_cast<StringObject*>(object);
+            StringObject::free(static_cast<StringObject*>(object));
             return;
         case ValueKind::Function:
             // A body is as deep as its source text, which the parser already bounded.
@@ -181,7 +257,7 @@ void drop_reference(Value& v, PendingStack& pending) noexcept {
 
 void destroy_heap_object(HeapObject* object) noexcept {
     if (object->kind == ValueKind::String) {  // the most common by far
-        delete static_cast<StringObject*>(object);
+        StringObject::free(static_cast<StringObject*>(object));
         return;
     }
     if (!holds_values(object->kind)) {
@@ -336,6 +412,18 @@ void append_display_string(std::string& out, const Value& value) {
         }
         frame.wrote_entry = true;
         enter(*child);  // may grow `open`: `frame` is not used after this
+    }
+}
+
+void append_display_string(Value& out, const Value& value) {
+    if (value.is(ValueKind::String)) {
+        out.append_to_string(value.as_string());
+    } else if (value.is(ValueKind::Integer)) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value.as_integer()).ptr;
+        out.append_to_string(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+    } else {
+        out.append_to_string(display_string(value));
     }
 }
 

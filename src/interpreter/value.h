@@ -16,8 +16,9 @@
 //   * A Value is 16 bytes. Copying one copies the bits and, for the heap kinds, bumps a
 //     non-atomic reference count (one thread runs the interpreter).
 //   * Payloads are never changed while shared. Code that wants to change a String, Array
-//     or Dict asks for `string_mut()` / `array_mut()` / `dict_mut()`, which first clones the
-//     payload when its count is above one (copy-on-write). A clone of an array copies the
+//     or Dict goes through `append_to_string()` / `string_chars_mut()` / `array_mut()` /
+//     `dict_mut()`, which first clone the payload when its count is above one
+//     (copy-on-write). A clone of an array copies the
 //     element Values, which again only bumps counts, so nested data is cloned lazily,
 //     level by level, as it is changed.
 //   * Function bodies, Rect and Triangle payloads are immutable, so they are only ever
@@ -67,14 +68,26 @@ struct HeapObject {
     explicit HeapObject(ValueKind k) : kind(k) {}
 };
 
+// Text payload: the header and the characters in one block, so making a string is one
+// allocation and one copy. `capacity` bytes follow the header; the first `size` of them are
+// the text (no terminating NUL). Made by `make`, freed by `free`, never by new/delete.
 struct StringObject : HeapObject {
-    std::string text;
-    // Dictionary hash of `text` (dict.h `key_hash`), computed on first use; 0 = not yet.
+    // Dictionary hash of the text (dict.h `key_hash`), computed on first use; 0 = not yet.
     // Keys that come from the program text (literals, member names) are hashed only once.
     mutable std::uint64_t key_hash = 0;
-    explicit StringObject(std::string t, ValueKind k = ValueKind::String)
-        : HeapObject(k), text(std::move(t)) {}
-    explicit StringObject(std::string_view t) : HeapObject(ValueKind::String), text(t) {}
+    std::size_t size = 0;
+    std::size_t capacity = 0;
+
+    // A payload holding `text` with room for at least `capacity` bytes (value.cpp).
+    static StringObject* make(std::string_view text, std::size_t capacity, ValueKind kind);
+    static void free(StringObject* object) noexcept;
+
+    char* chars() noexcept { return reinterpret_cast<char*>(this + 1); }
+    const char* chars() const noexcept { return reinterpret_cast<const char*>(this + 1); }
+    std::string_view view() const noexcept { return {chars(), size}; }
+
+private:
+    explicit StringObject(ValueKind k) : HeapObject(k) {}
 };
 
 // Dictionary hash of a text (dict.cpp). Never 0, so 0 can mark "not computed".
@@ -144,9 +157,9 @@ public:
     static Value integer(std::int64_t v) noexcept { Value r; r.kind_ = ValueKind::Integer; r.bits_.i = v; return r; }
     static Value floating(double v) noexcept { Value r; r.kind_ = ValueKind::Float; r.bits_.f = v; return r; }
     static Value boolean(bool v) noexcept { Value r; r.kind_ = ValueKind::Boolean; r.bits_.i = v ? 1 : 0; return r; }
-    static Value string(std::string text);
-    static Value string_copy(std::string_view text);  // the text copied once, straight into the payload
-    static Value error(std::string message);
+    static Value string(std::string_view text);  // the text copied once, straight into the payload
+    static Value string(std::string_view text, std::size_t room);  // room for `room` bytes, to append to
+    static Value error(std::string_view message);
     static Value array(std::vector<Value> items = {});
     static Value dict();                       // empty, with fresh hashing keys
     static Value dict(DictMap map);
@@ -166,7 +179,7 @@ public:
     std::int64_t as_integer() const noexcept { return bits_.i; }
     double as_float() const noexcept { return bits_.f; }
     bool as_boolean() const noexcept { return bits_.i != 0; }
-    const std::string& as_string() const noexcept { return static_cast<StringObject*>(bits_.object)->text; }  // String, Error
+    std::string_view as_string() const noexcept { return static_cast<const StringObject*>(bits_.object)->view(); }  // String, Error
     const std::vector<Value>& as_array() const noexcept;
     const DictMap& as_dict() const noexcept;
     const FunctionBody& as_function() const noexcept;  // value.cpp
@@ -177,9 +190,14 @@ public:
 
     // Copy-on-write access: clones the payload first if anything else shares it. Finish
     // the change before copying this Value again: a copy made meanwhile shares the payload.
-    std::string& string_mut();        // String, Error
     std::vector<Value>& array_mut();
     DictMap& dict_mut();
+
+    // Changes to a String's text in place (cloned first when shared). The text may be part of
+    // this very String. Room grows by doubling, so appending is amortised O(size added).
+    void append_to_string(std::string_view tail);
+    void truncate_string(std::size_t size) noexcept;  // keeps the first `size` bytes
+    char* string_chars_mut();                         // the text's bytes, to change some of them
 
     // True when both refer to the same payload (heap kinds only): lets an update such as
     // `a = push(a, x)` drop the variable's own reference before changing the payload.
@@ -191,7 +209,7 @@ public:
     // Dictionary hash of a String's text, cached in the shared payload (String only).
     std::uint64_t string_key_hash() const noexcept {
         const auto* s = static_cast<const StringObject*>(bits_.object);
-        if (s->key_hash == 0) s->key_hash = key_hash(s->text);
+        if (s->key_hash == 0) s->key_hash = key_hash(s->view());
         return s->key_hash;
     }
 
@@ -243,16 +261,25 @@ inline std::vector<Value>& Value::array_mut() {
     if (bits_.object->refs > 1) unshare();
     return static_cast<ArrayObject*>(bits_.object)->items;
 }
-inline std::string& Value::string_mut() {
+inline char* Value::string_chars_mut() {
     if (bits_.object->refs > 1) unshare();
     auto* s = static_cast<StringObject*>(bits_.object);
     s->key_hash = 0;  // the caller is about to change the text
-    return s->text;
+    return s->chars();
+}
+inline void Value::truncate_string(std::size_t size) noexcept {
+    // Only ever called on a payload this Value alone holds, right after appending to it.
+    auto* s = static_cast<StringObject*>(bits_.object);
+    if (size < s->size) {
+        s->size = size;
+        s->key_hash = 0;
+    }
 }
 
 // Display text used by print, concat, input's prompt, split and contains.
 std::string display_string(const Value& value);
 void append_display_string(std::string& out, const Value& value);
+void append_display_string(Value& out, const Value& value);  // `out` holds a String
 // Shortest round-trip digits, positional, no exponent ("3", "2.5", "-0", "inf", "NaN").
 void append_float(std::string& out, double value);
 // "number", "float", "string", "boolean", "array", "dict", "null" or "unknown".

@@ -44,7 +44,7 @@ std::string_view operator_text(TokenKind kind) {
     return token_kind_name(kind);  // never an operator in a well-formed tree
 }
 
-void append_quoted(std::string& out, const std::string& text) {
+void append_quoted(std::string& out, std::string_view text) {
     out += '"';
     for (unsigned char c : text) {
         switch (c) {
@@ -91,7 +91,7 @@ public:
             case ExprKind::StringLiteral: {
                 out += "Str ";
                 const Value& v = e.as<StringLiteralExpr>().value;
-                append_quoted(out, v.is(ValueKind::String) ? v.as_string() : std::string());
+                append_quoted(out, v.is(ValueKind::String) ? v.as_string() : std::string_view());
                 break;
             }
             case ExprKind::BooleanLiteral:

@@ -15,7 +15,7 @@ namespace {
 
 std::vector<std::string> keys_in_order(const DictMap& map) {
     std::vector<std::string> keys;
-    map.for_each([&](const Value& key, const Value&) { keys.push_back(key.as_string()); });
+    map.for_each([&](const Value& key, const Value&) { keys.emplace_back(key.as_string()); });
     return keys;
 }
 
@@ -90,8 +90,8 @@ TEST(DictMap, SlotCursorWalksTheSameEntriesAsForEach) {
     std::vector<std::string> walked;
     for (std::size_t i = 0; i < map.slot_count(); ++i)
         if (const Value* key = map.key_at(i)) {
-            walked.push_back(key->as_string());
-            EXPECT_EQ(map.value_at(i).as_integer(), std::stoi(key->as_string()));
+            walked.emplace_back(key->as_string());
+            EXPECT_EQ(map.value_at(i).as_integer(), std::stoi(std::string(key->as_string())));
         }
     EXPECT_EQ(walked, keys_in_order(map));
 }
@@ -171,17 +171,23 @@ TEST(DictMap, LookupByValueUsesAFreshHash) {
     EXPECT_EQ(map.find(Value::string("alpha"))->as_integer(), 1);
     EXPECT_EQ(map.find("alpha")->as_integer(), 1);
 
-    Value other = key;           // shares the payload and its cached hash
-    other.string_mut() = "beta";  // clones, then changes the clone's text
+    Value other = key;              // shares the payload and its cached hash
+    other.append_to_string("-beta");  // clones, then changes the clone's text
     EXPECT_EQ(map.find(other), nullptr);
     map.set(other, Value::integer(2));
-    EXPECT_EQ(map.find("beta")->as_integer(), 2);
+    EXPECT_EQ(map.find("alpha-beta")->as_integer(), 2);
 
     Value owned = Value::string("gamma");
-    EXPECT_EQ(map.find(owned), nullptr);  // caches the hash of "gamma"
-    owned.string_mut() = "alpha";         // changed in place: the cache must be dropped
+    EXPECT_EQ(map.find(owned), nullptr);             // caches the hash of "gamma"
+    std::memcpy(owned.string_chars_mut(), "alpha", 5);  // changed in place: the cache must be dropped
     ASSERT_NE(map.find(owned), nullptr);
     EXPECT_EQ(map.find(owned)->as_integer(), 1);
+
+    Value grown = Value::string("alph");
+    EXPECT_EQ(map.find(grown), nullptr);  // caches the hash of "alph"
+    grown.append_to_string("a");          // appended in place: the cache must be dropped too
+    ASSERT_NE(map.find(grown), nullptr);
+    EXPECT_EQ(map.find(grown)->as_integer(), 1);
     EXPECT_EQ(map.size(), 2u);
 }
 

@@ -113,7 +113,7 @@ TEST(ValueDisplay, DictShowsEntriesInIterationOrder) {
     std::string expected = "{";
     d.as_dict().for_each([&](const Value& key, const Value& value) {
         if (expected.size() > 1) expected += ", ";
-        expected += key.as_string() + ": " + display_string(value);
+        expected += std::string(key.as_string()) + ": " + display_string(value);
     });
     expected += "}";
     EXPECT_EQ(display_string(d), expected);
@@ -182,7 +182,7 @@ TEST(ValueCopy, ChangesNeverShowThroughOtherCopies) {
     Value outer = array_of({array_of({Value::integer(1)}), str("s")});
     Value outer_copy = outer;
     outer_copy.array_mut()[0].array_mut().push_back(Value::integer(2));
-    outer_copy.array_mut()[1].string_mut() += "!";
+    outer_copy.array_mut()[1].append_to_string("!");
     EXPECT_EQ(display_string(outer), "[[1], s]");
     EXPECT_EQ(display_string(outer_copy), "[[1, 2], s!]");
 
@@ -193,15 +193,15 @@ TEST(ValueCopy, ChangesNeverShowThroughOtherCopies) {
 
     Value s = str("ab");
     Value t = s;
-    t.string_mut() += "cd";
+    t.append_to_string("cd");
     EXPECT_EQ(s.as_string(), "ab");
     EXPECT_EQ(t.as_string(), "abcd");
 
     Value e = Value::error("m");
     Value f = e;
-    f.string_mut() = "n";
+    f.append_to_string("n");
     EXPECT_EQ(display_string(e), "Error: m");
-    EXPECT_EQ(display_string(f), "Error: n");
+    EXPECT_EQ(display_string(f), "Error: mn");
     EXPECT_TRUE(f.is(ValueKind::Error));
 
     Value d = dict_of({{"k", array_of({Value::integer(1)})}});
@@ -211,6 +211,42 @@ TEST(ValueCopy, ChangesNeverShowThroughOtherCopies) {
     EXPECT_EQ(display_string(d), "{k: [1]}");
     EXPECT_EQ(d2.as_dict().size(), 2u);
     EXPECT_EQ(display_string(*d2.as_dict().find("k")), "[1, 2]");
+}
+
+// A String's characters sit in its payload block: appending must grow the block without
+// losing text, even when what is appended is the string's own text, shared or not.
+TEST(StringPayload, AppendGrowsAndMayReadItsOwnText) {
+    Value s = str("ab");
+    std::string expected = "ab";
+    for (int i = 0; i < 12; ++i) {  // 2 -> 8192 bytes: in place and through new blocks
+        s.append_to_string(s.as_string());
+        expected += expected;
+    }
+    EXPECT_EQ(s.as_string(), expected);
+    EXPECT_EQ(s.payload_refs(), 1u);
+
+    Value shared = str("xyz");
+    Value other = shared;
+    other.append_to_string(shared.as_string());  // clones: `shared` keeps its text
+    EXPECT_EQ(shared.as_string(), "xyz");
+    EXPECT_EQ(other.as_string(), "xyzxyz");
+
+    other.truncate_string(2);
+    EXPECT_EQ(other.as_string(), "xy");
+    other.truncate_string(5);  // never lengthens
+    EXPECT_EQ(other.as_string(), "xy");
+
+    Value empty = str("");
+    empty.append_to_string("");
+    EXPECT_EQ(empty.as_string(), "");
+    empty.append_to_string(std::string(300, 'q'));  // past the small blocks
+    EXPECT_EQ(empty.as_string(), std::string(300, 'q'));
+
+    Value room = Value::string("a", 100);
+    const char* before = room.as_string().data();
+    room.append_to_string(std::string(99, 'b'));  // fits the room asked for: no new block
+    EXPECT_EQ(room.as_string().data(), before);
+    EXPECT_EQ(room.as_string(), "a" + std::string(99, 'b'));
 }
 
 TEST(ValueCopy, UnsharedPayloadIsChangedInPlace) {
@@ -227,8 +263,8 @@ TEST(ValueCopy, DictCloneIteratesLikeItsSource) {
     Value copy = d;
     copy.dict_mut().set(str("0"), Value::integer(-1));  // forces a clone, replacing one entry
     std::string source_order, copy_order;
-    d.as_dict().for_each([&](const Value& k, const Value&) { source_order += k.as_string() + ","; });
-    copy.as_dict().for_each([&](const Value& k, const Value&) { copy_order += k.as_string() + ","; });
+    d.as_dict().for_each([&](const Value& k, const Value&) { source_order += std::string(k.as_string()) + ","; });
+    copy.as_dict().for_each([&](const Value& k, const Value&) { copy_order += std::string(k.as_string()) + ","; });
     EXPECT_EQ(source_order, copy_order);
     EXPECT_EQ(d.as_dict().find("0")->as_integer(), 0);
     EXPECT_EQ(copy.as_dict().find("0")->as_integer(), -1);
