@@ -105,22 +105,13 @@ int builtin_min_args(BuiltinId id) {
     return builtin_table[static_cast<std::size_t>(id)].min_args;
 }
 
-std::optional<std::int64_t> to_int_arg(const Value& v) noexcept {
-    if (v.is(ValueKind::Integer)) return v.as_integer();
-    if (!v.is(ValueKind::Float)) return std::nullopt;
-    const double f = v.as_float();
+std::int64_t saturating_integer(double f) noexcept {
     if (std::isnan(f)) return 0;
     // 2^63 is exact as a double; anything at or beyond it (either sign) saturates.
     constexpr double limit = 9223372036854775808.0;
     if (f >= limit) return std::numeric_limits<std::int64_t>::max();
     if (f < -limit) return std::numeric_limits<std::int64_t>::min();
     return static_cast<std::int64_t>(f);
-}
-
-std::optional<double> to_float_arg(const Value& v) noexcept {
-    if (v.is(ValueKind::Float)) return v.as_float();
-    if (v.is(ValueKind::Integer)) return static_cast<double>(v.as_integer());
-    return std::nullopt;
 }
 
 }  // namespace kovrel

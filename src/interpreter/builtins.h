@@ -24,10 +24,22 @@ using Args = std::vector<ExprPtr>;
 // Minimum argument count of a built-in.
 int builtin_min_args(BuiltinId id);
 
-// Integer: unchanged; Float: truncated toward zero, saturating, NaN -> 0; else not a number.
-std::optional<std::int64_t> to_int_arg(const Value& v) noexcept;
+// A Float truncated toward zero, saturating at the 64-bit limits, NaN -> 0.
+std::int64_t saturating_integer(double f) noexcept;
+// Inline, so the optional stays in registers: returned from a call, GCC builds it on the
+// stack a byte and a word at a time and reads it back whole, which stalls.
+// Integer: unchanged; Float: saturating_integer; else not a number.
+inline std::optional<std::int64_t> to_int_arg(const Value& v) noexcept {
+    if (v.is(ValueKind::Integer)) return v.as_integer();
+    if (v.is(ValueKind::Float)) return saturating_integer(v.as_float());
+    return std::nullopt;
+}
 // Float: unchanged; Integer: nearest double; else not a number.
-std::optional<double> to_float_arg(const Value& v) noexcept;
+inline std::optional<double> to_float_arg(const Value& v) noexcept {
+    if (v.is(ValueKind::Float)) return v.as_float();
+    if (v.is(ValueKind::Integer)) return static_cast<double>(v.as_integer());
+    return std::nullopt;
+}
 
 // One function per built-in, grouped by family (builtins_console.cpp, builtins_strings.cpp,
 // builtins_collections.cpp, builtins_types.cpp, builtins_numbers.cpp, builtins_random.cpp,

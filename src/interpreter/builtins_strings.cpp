@@ -229,11 +229,14 @@ Value concat_values(Value* values, std::size_t count) {
 Value concat_values(std::vector<Value> values) { return concat_values(values.data(), values.size()); }
 
 Value builtin_concat(Interpreter& interp, const Args& args) {
-    constexpr std::size_t inline_count = 8;
-    if (args.size() <= inline_count) {
-        Value values[inline_count];
-        for (std::size_t i = 0; i < args.size(); ++i) values[i] = interp.evaluate(*args[i]);
-        return concat_values(values, args.size());
+    // The common counts evaluate into a braced list (in order, each made in place).
+    if (args.size() == 2) {
+        Value values[] = {interp.evaluate(*args[0]), interp.evaluate(*args[1])};
+        return concat_values(values, 2);
+    }
+    if (args.size() == 3) {
+        Value values[] = {interp.evaluate(*args[0]), interp.evaluate(*args[1]), interp.evaluate(*args[2])};
+        return concat_values(values, 3);
     }
     std::vector<Value> values;
     values.reserve(args.size());

@@ -47,7 +47,7 @@ public:
             const Slot& slot = slots_[i];
             if (slot.key.is_null()) return nullptr;
             if (slot.hash == hash &&
-                (slot.key.shares_payload_with(key_string) || slot.key.as_string() == key_string.as_string()))
+                (slot.key.as_string().data() == key_string.as_string().data() || slot.key.as_string() == key_string.as_string()))
                 return &slot.value;
         }
     }

@@ -118,17 +118,14 @@ Value Value::rect(std::int32_t x, std::int32_t y, std::uint32_t w, std::uint32_t
 
 Value Value::color(std::uint8_t r, std::uint8_t g, std::uint8_t b) noexcept {
     Value v;
-    v.kind_ = ValueKind::Color;
-    v.rgb_[0] = r;
-    v.rgb_[1] = g;
-    v.rgb_[2] = b;
+    v.set_head(ValueKind::Color, static_cast<std::uint32_t>(r) | static_cast<std::uint32_t>(g) << 8 |
+                                     static_cast<std::uint32_t>(b) << 16);
     return v;
 }
 
 Value Value::circle(std::int32_t x, std::int32_t y, std::uint32_t radius) noexcept {
     Value v;
-    v.kind_ = ValueKind::Circle;
-    v.x_ = x;
+    v.set_head(ValueKind::Circle, 0, x);
     v.bits_.circle.y = y;
     v.bits_.circle.radius = radius;
     return v;
@@ -188,7 +185,7 @@ struct ValueInternals {
     static HeapObject* take_object(Value& v) noexcept {
         if (!Value::is_heap_kind(v.kind_)) return nullptr;
         HeapObject* object = v.bits_.object;
-        v.kind_ = ValueKind::Null;
+        v.set_head(ValueKind::Null);
         return object;
     }
 };
@@ -255,15 +252,10 @@ void drop_reference(Value& v, PendingStack& pending) noexcept {
 
 }  // namespace
 
-void destroy_heap_object(HeapObject* object) noexcept {
-    if (object->kind == ValueKind::String) {  // the most common by far
-        StringObject::free(static_cast<StringObject*>(object));
-        return;
-    }
-    if (!holds_values(object->kind)) {
-        delete_leaf(object);
-        return;
-    }
+namespace {
+
+// Kept out of line, so that freeing a string does not pay for this loop's frame.
+[[gnu::noinline]] void destroy_containers(HeapObject* object) noexcept {
     PendingStack pending;
     pending.push(object);
     while (HeapObject* container = pending.pop()) {
@@ -279,6 +271,18 @@ void destroy_heap_object(HeapObject* object) noexcept {
             });
             delete dict;
         }
+    }
+}
+
+}  // namespace
+
+void destroy_heap_object(HeapObject* object) noexcept {
+    if (object->kind == ValueKind::String) {  // the most common by far
+        StringObject::free(static_cast<StringObject*>(object));
+    } else if (holds_values(object->kind)) {
+        destroy_containers(object);
+    } else {
+        delete_leaf(object);
     }
 }
 

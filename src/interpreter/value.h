@@ -32,6 +32,7 @@
 // What can never happen: a payload with a count of zero still reachable; a change to a
 // payload whose count is above one; a reference cycle (payloads only ever point at values
 // that existed before them, and changes clone first).
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -125,7 +126,7 @@ public:
     }
     Value(Value&& other) noexcept {
         copy_bits_from(other);
-        other.kind_ = ValueKind::Null;
+        other.set_head(ValueKind::Null);
     }
     Value& operator=(const Value& other) noexcept {
         Value copy(other);  // first: `other` may live inside the payload about to be released
@@ -137,7 +138,7 @@ public:
             Value old;
             old.copy_bits_from(*this);
             copy_bits_from(other);
-            other.kind_ = ValueKind::Null;
+            other.set_head(ValueKind::Null);
         }
         return *this;
     }
@@ -149,14 +150,14 @@ public:
         held.copy_bits_from(*this);
         copy_bits_from(other);
         other.copy_bits_from(held);
-        held.kind_ = ValueKind::Null;
+        held.set_head(ValueKind::Null);
     }
 
     // Constructors, one per kind.
     static Value null() noexcept { return Value(); }
-    static Value integer(std::int64_t v) noexcept { Value r; r.kind_ = ValueKind::Integer; r.bits_.i = v; return r; }
-    static Value floating(double v) noexcept { Value r; r.kind_ = ValueKind::Float; r.bits_.f = v; return r; }
-    static Value boolean(bool v) noexcept { Value r; r.kind_ = ValueKind::Boolean; r.bits_.i = v ? 1 : 0; return r; }
+    static Value integer(std::int64_t v) noexcept { Value r; r.set_head(ValueKind::Integer); r.bits_.i = v; return r; }
+    static Value floating(double v) noexcept { Value r; r.set_head(ValueKind::Float); r.bits_.f = v; return r; }
+    static Value boolean(bool v) noexcept { Value r; r.set_head(ValueKind::Boolean); r.bits_.i = v ? 1 : 0; return r; }
     static Value string(std::string_view text);  // the text copied once, straight into the payload
     static Value string(std::string_view text, std::size_t room);  // room for `room` bytes, to append to
     static Value error(std::string_view message);
@@ -226,11 +227,26 @@ private:
     [[gnu::always_inline]] void release() noexcept {
         if (is_heap_kind(kind_) && --bits_.object->refs == 0) destroy_heap_object(bits_.object);
     }
+    // Values are written and read a word at a time. The head word (kind, Color bytes,
+    // Circle x) is always stored whole, and a copy moves two 8-byte words: a load that
+    // spans several smaller stores (the kind byte, then the rest; or two words read as one
+    // 16-byte vector) cannot be served from the store buffer, and the processor stalls
+    // until the stores land. Every Value handed back from a call would pay that.
+    void set_head(ValueKind kind, std::uint32_t rgb = 0, std::int32_t x = 0) noexcept {
+        static_assert(std::endian::native == std::endian::little, "the kind is the head word's low byte");
+        const std::uint64_t head = static_cast<std::uint64_t>(kind) | static_cast<std::uint64_t>(rgb) << 8 |
+                                   static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32;
+        std::memcpy(static_cast<void*>(this), &head, 8);
+    }
     void copy_bits_from(const Value& other) noexcept {
-        std::memcpy(static_cast<void*>(this), static_cast<const void*>(&other), sizeof(Value));
+        std::uint64_t head, bits;
+        std::memcpy(&head, static_cast<const void*>(&other), 8);
+        std::memcpy(&bits, reinterpret_cast<const char*>(&other) + 8, 8);
+        std::memcpy(static_cast<void*>(this), &head, 8);
+        std::memcpy(reinterpret_cast<char*>(this) + 8, &bits, 8);
     }
     static Value from_object(HeapObject* object) noexcept {
-        Value r; r.kind_ = object->kind; r.bits_.object = object; return r;
+        Value r; r.set_head(object->kind); r.bits_.object = object; return r;
     }
 
     // Layout: kind and the Color bytes share the first word with a Circle's x; the second
