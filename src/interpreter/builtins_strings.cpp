@@ -65,6 +65,19 @@ std::size_t skip_characters(std::string_view text, std::size_t pos, std::uint64_
     return pos;
 }
 
+// Where `c` first occurs in `text` at or after `from` (at most its size), or npos. Starting
+// the C library's search costs more than scanning the few bytes between most separators,
+// so the first bytes are scanned here and only a longer rest goes to memchr.
+std::size_t find_byte(std::string_view text, char c, std::size_t from) noexcept {
+    constexpr std::size_t scanned_here = 64;
+    const std::size_t end = text.size() - from > scanned_here ? from + scanned_here : text.size();
+    for (std::size_t i = from; i < end; ++i)
+        if (text[i] == c) return i;
+    if (end == text.size()) return std::string_view::npos;
+    const void* found = std::memchr(text.data() + end, c, text.size() - end);
+    return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) : std::string_view::npos;
+}
+
 // Shared by upper and lower. ASCII text is returned untouched when it has no letter to
 // change, changed in place when nothing else holds it, and otherwise copied once and changed
 // from the first letter on.
@@ -100,7 +113,7 @@ Value builtin_contains(Interpreter& interp, const Args& args) {
     const DisplayText text(haystack);
     const DisplayText part(needle);
     const std::string_view needle_text = part.view();
-    const std::size_t at = needle_text.size() == 1 ? text.view().find(needle_text[0]) : text.view().find(needle_text);
+    const std::size_t at = needle_text.size() == 1 ? find_byte(text.view(), needle_text[0], 0) : text.view().find(needle_text);
     return Value::boolean(at != std::string_view::npos);
 }
 
@@ -131,7 +144,7 @@ Value builtin_split(Interpreter& interp, const Args& args) {
     std::size_t piece_start[remembered];
     std::size_t piece_end[remembered];
     const auto next_separator = [&](std::size_t from) {
-        return separator.size() == 1 ? text.find(separator[0], from) : text.find(separator, from);
+        return separator.size() == 1 ? find_byte(text, separator[0], from) : text.find(separator, from);
     };
     std::size_t count = 0;
     std::size_t start = 0;
