@@ -1,6 +1,6 @@
 local function main()
     local total = 0
-    for i = 0, 5999999 do
+    for i = 0, 13999999 do
         local k = i % 6
         if k == 0 then
             total = total + 1

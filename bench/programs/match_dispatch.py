@@ -1,6 +1,6 @@
 def main():
     total = 0
-    for i in range(6000000):
+    for i in range(14000000):
         match i % 6:
             case 0:
                 total = total + 1

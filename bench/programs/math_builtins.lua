@@ -16,7 +16,7 @@ local function main()
     local low = 1000000.0
     local high = 0.0
     local floors = 0
-    for _ = 1, 2500000 do
+    for _ = 1, 4000000 do
         x = x + 0.37
         if x > 1000.0 then
             x = x - 999.25

@@ -10,7 +10,7 @@ def main():
     low = 1000000.0
     high = 0.0
     floors = 0
-    for i in range(2500000):
+    for i in range(4000000):
         x = x + 0.37
         if x > 1000.0:
             x = x - 999.25

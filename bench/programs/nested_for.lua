@@ -1,7 +1,7 @@
 local function main()
     local total = 0
-    for i = 0, 2999 do
-        for j = 0, 2999 do
+    for i = 0, 4499 do
+        for j = 0, 4499 do
             total = total + (i * j) % 11
         end
     end

@@ -1,7 +1,7 @@
 def main():
     total = 0
-    for i in range(3000):
-        for j in range(3000):
+    for i in range(4500):
+        for j in range(4500):
             total = total + (i * j) % 11
     print(total)
 

@@ -17,7 +17,7 @@ local function main()
     local total = 0
     local hits = 0
     local last = ""
-    for i = 0, 999999 do
+    for i = 0, 2499999 do
         local parts = split(line, ",")
         local word = string.upper(parts[i % 5 + 1])
         local head = string.sub(word, 1, 3)

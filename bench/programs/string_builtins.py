@@ -3,7 +3,7 @@ def main():
     total = 0
     hits = 0
     last = ""
-    for i in range(1000000):
+    for i in range(2500000):
         parts = line.split(",")
         word = parts[i % 5].upper()
         head = word[0:3]
