@@ -1,5 +1,5 @@
 local function main()
-    local size = 500
+    local size = 600
     local max_iter = 100
     local step = 3.0 / size
     local inside = 0

@@ -1,5 +1,5 @@
 def main():
-    size = 500
+    size = 600
     max_iter = 100
     step = 3.0 / size
     inside = 0

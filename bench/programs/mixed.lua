@@ -32,7 +32,7 @@ end
 local function main()
     local records = {}
     local weight = 0.0
-    for i = 0, 299999 do
+    for i = 0, 399999 do
         weight = weight + 0.5
         if weight > 10.0 then
             weight = weight - 9.75

@@ -23,7 +23,7 @@ def score(record, bonus):
 def main():
     records = []
     weight = 0.0
-    for i in range(300000):
+    for i in range(400000):
         weight = weight + 0.5
         if weight > 10.0:
             weight = weight - 9.75

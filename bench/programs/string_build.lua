@@ -3,7 +3,7 @@
 local function main()
     local pieces = {"ab", "cde", "f", "ghij"}
     local buffer = {}
-    for i = 0, 9999999 do
+    for i = 0, 11999999 do
         buffer[#buffer + 1] = pieces[i % 4 + 1]
     end
     local s = table.concat(buffer)
