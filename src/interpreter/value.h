@@ -35,6 +35,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 #include <string>
 #include <string_view>
@@ -117,7 +118,9 @@ void destroy_heap_object(HeapObject* object) noexcept;
 
 class Value {
 public:
-    constexpr Value() noexcept : kind_(ValueKind::Null), bits_{.i = 0} {}
+    constexpr Value() noexcept : kind_(ValueKind::Null), bits_{.i = 0} {
+        if (!std::is_constant_evaluated()) set_head(ValueKind::Null);  // one word (see set_head)
+    }
     ~Value() { release(); }
     // Copies and moves take the two words whole; the fields are all trivially copyable.
     Value(const Value& other) noexcept {
