@@ -64,9 +64,8 @@ StringObject* StringObject::make(std::string_view text, std::size_t capacity, Va
 }
 
 void StringObject::free(StringObject* object) noexcept {
-    const std::size_t block = sizeof(StringObject) + object->capacity;
     object->~StringObject();
-    ::operator delete(static_cast<void*>(object), block);
+    ::operator delete(static_cast<void*>(object));  // unsized: clang has no sized delete by default
 }
 
 Value Value::string(std::string_view text) {
