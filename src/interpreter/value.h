@@ -18,9 +18,8 @@
 //   * Payloads are never changed while shared. Code that wants to change a String, Array
 //     or Dict goes through `append_to_string()` / `string_chars_mut()` / `array_mut()` /
 //     `dict_mut()`, which first clone the payload when its count is above one
-//     (copy-on-write). A clone of an array copies the
-//     element Values, which again only bumps counts, so nested data is cloned lazily,
-//     level by level, as it is changed.
+//     (copy-on-write). A clone of an array copies the element Values, which again only
+//     bumps counts, so nested data is cloned lazily, level by level, as it is changed.
 //   * Function bodies, Rect and Triangle payloads are immutable, so they are only ever
 //     shared.
 // So two Values may point at one payload, but no script can observe it.
@@ -287,7 +286,8 @@ inline char* Value::string_chars_mut() {
     return s->chars();
 }
 inline void Value::truncate_string(std::size_t size) noexcept {
-    // Only ever called on a payload this Value alone holds, right after appending to it.
+    // Undoes appends, which made the payload this Value's own; when nothing was appended the
+    // size asked for is the current one, and nothing changes.
     auto* s = static_cast<StringObject*>(bits_.object);
     if (size < s->size) {
         s->size = size;
