@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "interpreter/builtins.h"
@@ -241,16 +242,20 @@ Value concat_values(Value* values, std::size_t count) {
 
 Value concat_values(std::vector<Value> values) { return concat_values(values.data(), values.size()); }
 
+namespace {
+
+// The common argument counts evaluate into a braced list: in order, each made in place.
+template <std::size_t... Is>
+Value concat_arguments(Interpreter& interp, const Args& args, std::index_sequence<Is...>) {
+    Value values[] = {interp.evaluate(*args[Is])...};
+    return concat_values(values, sizeof...(Is));
+}
+
+}  // namespace
+
 Value builtin_concat(Interpreter& interp, const Args& args) {
-    // The common counts evaluate into a braced list (in order, each made in place).
-    if (args.size() == 2) {
-        Value values[] = {interp.evaluate(*args[0]), interp.evaluate(*args[1])};
-        return concat_values(values, 2);
-    }
-    if (args.size() == 3) {
-        Value values[] = {interp.evaluate(*args[0]), interp.evaluate(*args[1]), interp.evaluate(*args[2])};
-        return concat_values(values, 3);
-    }
+    if (args.size() == 2) return concat_arguments(interp, args, std::make_index_sequence<2>());
+    if (args.size() == 3) return concat_arguments(interp, args, std::make_index_sequence<3>());
     std::vector<Value> values;
     values.reserve(args.size());
     for (const auto& arg : args) values.push_back(interp.evaluate(*arg));

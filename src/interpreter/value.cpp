@@ -56,6 +56,7 @@ StringObject* StringObject::make(std::string_view text, std::size_t capacity, Va
     // The block is rounded up to the allocator's 16-byte granule; the slack is room to grow.
     constexpr std::size_t header = sizeof(StringObject);
     constexpr std::size_t most = std::numeric_limits<std::size_t>::max() / 2;
+    capacity = std::max(capacity, text.size());
     if (capacity > most) throw std::length_error("string too long");
     const std::size_t block = (header + capacity + 15) & ~std::size_t{15};
     auto* object = new (::operator new(block)) StringObject(kind);
@@ -70,16 +71,12 @@ void StringObject::free(StringObject* object) noexcept {
     ::operator delete(static_cast<void*>(object));  // unsized: clang has no sized delete by default
 }
 
-Value Value::string(std::string_view text) {
-    return from_object(StringObject::make(text, text.size(), ValueKind::String));
-}
-
 Value Value::string(std::string_view text, std::size_t room) {
-    return from_object(StringObject::make(text, std::max(room, text.size()), ValueKind::String));
+    return from_object(StringObject::make(text, room, ValueKind::String));
 }
 
 Value Value::error(std::string_view message) {
-    return from_object(StringObject::make(message, message.size(), ValueKind::Error));
+    return from_object(StringObject::make(message, 0, ValueKind::Error));
 }
 
 void Value::append_to_string(std::string_view tail) {
@@ -92,17 +89,21 @@ void Value::append_to_string(std::string_view tail) {
         s->key_hash = 0;
         return;
     }
-    if (tail.size() > std::numeric_limits<std::size_t>::max() / 2 - size)
-        throw std::length_error("string too long");
-    // A new block, twice the old room when shared or full: the old one (which `tail` may
-    // point into) is released only after the copy.
-    const std::size_t needed = size + tail.size();
+    append_in_new_block(tail);
+}
+
+// Out of line, so that appending where there is room keeps a small frame.
+void Value::append_in_new_block(std::string_view tail) {
+    const auto* s = static_cast<const StringObject*>(bits_.object);
+    const std::size_t size = s->size;
+    // Twice the old room when full (make refuses what no block can hold); the old block,
+    // which `tail` may point into, is released only after the copy.
+    const std::size_t needed = size + tail.size();  // both at most half the address range
     const std::size_t room = s->refs == 1 ? std::max(needed, 2 * s->capacity) : needed;
     StringObject* grown = StringObject::make(s->view(), room, kind_);
     copy_text(grown->chars() + size, tail.data(), tail.size());
     grown->size = needed;
-    Value old = from_object(grown);
-    std::swap(old.bits_.object, bits_.object);
+    *this = from_object(grown);
 }
 
 Value Value::array(std::vector<Value> items) { return from_object(new ArrayObject(std::move(items))); }
@@ -154,7 +155,7 @@ void Value::unshare() {
     switch (kind_) {
         case ValueKind::String:
         case ValueKind::Error:
-            clone = StringObject::make(static_cast<StringObject*>(shared)->view(), static_cast<StringObject*>(shared)->size, kind_);
+            clone = StringObject::make(static_cast<StringObject*>(shared)->view(), 0, kind_);
             break;
         case ValueKind::Array:
             // Copies the element Values: counts go up, nothing beneath is cloned yet.

@@ -79,7 +79,7 @@ struct StringObject : HeapObject {
     std::size_t size = 0;
     std::size_t capacity = 0;
 
-    // A payload holding `text` with room for at least `capacity` bytes (value.cpp).
+    // A payload holding `text` with room for at least `capacity` bytes (and for the text).
     static StringObject* make(std::string_view text, std::size_t capacity, ValueKind kind);
     static void free(StringObject* object) noexcept;
 
@@ -160,8 +160,9 @@ public:
     static Value integer(std::int64_t v) noexcept { Value r; r.set_head(ValueKind::Integer); r.bits_.i = v; return r; }
     static Value floating(double v) noexcept { Value r; r.set_head(ValueKind::Float); r.bits_.f = v; return r; }
     static Value boolean(bool v) noexcept { Value r; r.set_head(ValueKind::Boolean); r.bits_.i = v ? 1 : 0; return r; }
-    static Value string(std::string_view text);  // the text copied once, straight into the payload
-    static Value string(std::string_view text, std::size_t room);  // room for `room` bytes, to append to
+    // The text copied once, straight into the payload, with room for at least `room` bytes
+    // (for a text about to be appended to).
+    static Value string(std::string_view text, std::size_t room = 0);
     static Value error(std::string_view message);
     static Value array(std::vector<Value> items = {});
     static Value dict();                       // empty, with fresh hashing keys
@@ -226,6 +227,7 @@ private:
     friend struct ValueInternals;  // value.cpp: takes payloads out of Values while freeing
 
     void unshare();  // replaces a shared String, Error, Array or Dict payload by a private clone
+    [[gnu::noinline]] void append_in_new_block(std::string_view tail);  // append_to_string's slow path
     [[gnu::always_inline]] void release() noexcept {
         if (is_heap_kind(kind_) && --bits_.object->refs == 0) destroy_heap_object(bits_.object);
     }
