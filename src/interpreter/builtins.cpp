@@ -1,5 +1,6 @@
 // Call dispatch: built-ins first (resolved by the parser, so a script cannot shadow them),
-// then the user function bound to the callee's name, else Null.
+// then the user function bound to the callee's name, then an extension when the name is
+// bound to nothing (extensions.h), else Null.
 #include "interpreter/builtins.h"
 
 #include <array>
@@ -7,6 +8,8 @@
 #include <limits>
 #include <memory>
 #include <span>
+
+#include "interpreter/extensions.h"
 
 namespace kovrel {
 
@@ -96,7 +99,7 @@ Value call_named(Interpreter& interp, const CallExpr& call) {
     if (call.builtin != BuiltinId::None) return call_builtin(interp, call.builtin, call.args);
     // Our own reference keeps the body alive even if the call rebinds the name.
     const Value function = interp.lookup_variable(call.callee);
-    if (!function.is(ValueKind::Function)) return Value();  // no argument is evaluated
+    if (!function.is(ValueKind::Function)) return call_unbound(interp, call.callee, call.args);
     return call_user_function(interp, function, call.args);
 }
 

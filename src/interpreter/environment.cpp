@@ -24,7 +24,10 @@ void Environment::set_slow(Symbol name, Value value) {
 void Environment::declare_global(Symbol name) { state_for(name).declared_global = true; }
 
 void Environment::clear() noexcept {
-    for (SymbolState& state : symbols_) state.global = Value();
+    for (SymbolState& state : symbols_) {
+        state.global = Value();
+        state.global_bound = false;
+    }
     while (!frames_.empty()) pop_call();
     bindings_.clear();
 }

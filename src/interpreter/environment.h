@@ -43,6 +43,13 @@ public:
         set_slow(name, std::move(value));
     }
     void declare_global(Symbol name);
+    // Whether a read of `name` finds a binding at all (a binding to Null counts): a call of a
+    // name bound to nothing is the only one that may reach an extension built-in.
+    [[nodiscard]] bool is_bound(Symbol name) const noexcept {
+        if (name >= symbol_count_) return false;
+        const SymbolState& state = symbols_[name];
+        return state.top != no_binding || state.global_bound;
+    }
     [[nodiscard]] bool is_declared_global(Symbol name) const noexcept {
         return name < symbol_count_ && symbols_[name].declared_global;
     }
@@ -87,9 +94,12 @@ public:
     [[nodiscard]] Value* update_slot(Symbol name) noexcept {
         if (name >= symbol_count_) return nullptr;
         SymbolState& state = symbols_[name];
-        if (frame_start_ == no_binding || state.declared_global)
+        if (frame_start_ == no_binding || state.declared_global) {
             // The write goes to the global, which is also what a read sees unless a call hides it.
-            return state.top == no_binding ? &state.global : nullptr;
+            if (state.top != no_binding) return nullptr;
+            state.global_bound = true;  // the caller writes through the slot
+            return &state.global;
+        }
         if (state.top != no_binding && state.top >= frame_start_) return &bindings_[state.top].value;
         return nullptr;
     }
@@ -105,6 +115,7 @@ private:
         Value global;                       // Null when unbound: the two read the same
         std::uint32_t top = no_binding;     // innermost call binding, index into bindings_
         bool declared_global = false;       // in the set of global names (never removed)
+        bool global_bound = false;          // the global slot has been written
     };
     struct Binding {
         Value value;
@@ -122,6 +133,7 @@ private:
     void bind(SymbolState& state, Symbol name, Value value) {
         if (frame_start_ == no_binding || state.declared_global) {
             state.global = std::move(value);
+            state.global_bound = true;
             return;
         }
         if (state.top != no_binding && state.top >= frame_start_) {

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "interpreter/builtins.h"
+#include "interpreter/extensions.h"
 #include "interpreter/fast_arithmetic.h"
 #include "interpreter/indexing.h"
 #include "interpreter/interpreter.h"
@@ -69,7 +70,7 @@ struct NodeRoutines {
         const auto& call = e.as<CallExpr>();
         // Our own reference keeps the body alive even if the call rebinds the name.
         const Value function = in.env.get(call.callee);
-        if (!function.is(ValueKind::Function)) return Value();  // no argument is evaluated
+        if (!function.is(ValueKind::Function)) return call_unbound(in, call.callee, call.args);
         const FunctionBody& body = function.as_function();
         start_user_call(in, call, body, std::make_index_sequence<N>());
         return in.run_call(body);
