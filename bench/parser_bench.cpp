@@ -1,8 +1,10 @@
 // Tokenize-and-parse throughput on a large generated script of ordinary code, with the
 // memory the tokens and the tree take relative to the text.
 //
-//   parser_bench [megabytes]      (default 50)
-//   parser_bench SCRIPT.kv        (a script of your own instead)
+//   parser_bench [--positions] [megabytes]      (default 50)
+//   parser_bench [--positions] SCRIPT.kv        (a script of your own instead)
+//
+// --positions also records where every token and node starts, as a run with warnings does.
 //
 // Each phase shows processor time (user + system, the figure that stays put on a shared
 // machine), wall time, and the page faults it took: on fresh memory those can cost more
@@ -88,6 +90,11 @@ void report(const char* phase, const Sample& s, double mb, const char* note = ""
 
 int main(int argc, char** argv) {
     std::string text;
+    const bool with_positions = argc > 1 && std::string(argv[1]) == "--positions";
+    if (with_positions) {
+        --argc;
+        ++argv;
+    }
     const std::string argument = argc > 1 ? argv[1] : "";
     if (argument.size() > 3 && argument.compare(argument.size() - 3, 3, ".kv") == 0) {
         std::ifstream in(argument, std::ios::binary);
@@ -106,14 +113,16 @@ int main(int argc, char** argv) {
     }
     const double mb = static_cast<double>(text.size()) / 1e6;
 
+    std::vector<SourcePos> positions;
+    std::vector<SourcePos>* const wanted = with_positions ? &positions : nullptr;
     Sample start = sample();
-    std::vector<Token> tokens = tokenize(text);
+    std::vector<Token> tokens = tokenize(text, wanted);
     const Sample lex = since(start);
-    const std::size_t token_bytes = tokens.capacity() * sizeof(Token);
+    const std::size_t token_bytes = tokens.capacity() * sizeof(Token) + positions.capacity() * sizeof(SourcePos);
 
     const std::size_t before_parse = memory_in_use();
     start = sample();
-    StmtList program = parse_program(tokens);
+    StmtList program = parse_program(tokens, wanted);
     const Sample parse = since(start);
     const std::size_t tree_bytes = memory_in_use() - before_parse;
 
@@ -125,7 +134,7 @@ int main(int argc, char** argv) {
     // Again, into memory the first tree has given back: the difference is the cost of the
     // kernel handing out fresh pages.
     start = sample();
-    program = parse_program(tokens);
+    program = parse_program(tokens, wanted);
     const Sample warm_parse = since(start);
     program.clear();
 

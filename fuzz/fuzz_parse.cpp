@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "lexer/lexer.h"
 #include "parser/parser.h"
@@ -19,8 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view text(reinterpret_cast<const char*>(data), size);
     kovrel::set_unwind_top(__builtin_frame_address(0));
     try {
-        auto tokens = kovrel::tokenize(text);
-        auto program = kovrel::parse_program(tokens);
+        // With positions, so their counting meets every byte pattern too.
+        std::vector<kovrel::SourcePos> positions;
+        auto tokens = kovrel::tokenize(text, &positions);
+        auto program = kovrel::parse_program(tokens, &positions);
     } catch (const kovrel::FatalError&) {
     }
     return 0;

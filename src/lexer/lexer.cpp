@@ -93,8 +93,9 @@ void prefer_huge_pages(void* data, std::size_t bytes) {
 
 class Lexer {
 public:
-    explicit Lexer(std::string_view text)
-        : text_(text), s_(reinterpret_cast<const unsigned char*>(text.data())), n_(text.size()) {}
+    Lexer(std::string_view text, std::vector<SourcePos>* positions)
+        : text_(text), s_(reinterpret_cast<const unsigned char*>(text.data())), n_(text.size()),
+          positions_(positions) {}
 
     std::vector<Token> run() {
         // Ordinary code averages four to five bytes per token; reserving for three means one
@@ -112,6 +113,7 @@ public:
             // The guess may exceed what memory allows while the real count does not: grow instead.
         }
         while (pos_ < n_) scan_one();
+        token_start_ = n_;
         emit(TokenKind::Eof);
         // The array lives as long as the run: give back a guess that was far too high.
         if (tokens_.capacity() / 2 > tokens_.size() && tokens_.capacity() * sizeof(Token) > (std::size_t{64} << 20)) {
@@ -131,6 +133,10 @@ private:
     void reserve(std::size_t count) {
         tokens_.reserve(count);
         prefer_huge_pages(tokens_.data(), tokens_.capacity() * sizeof(Token));
+        if (positions_ != nullptr) {
+            positions_->reserve(count);
+            prefer_huge_pages(positions_->data(), positions_->capacity() * sizeof(SourcePos));
+        }
     }
 
     // Tokens are built in place: no temporary to construct and move for each one.
@@ -139,7 +145,26 @@ private:
         if (tokens_.size() == tokens_.capacity()) [[unlikely]] reserve(tokens_.size() < 64 ? 64 : tokens_.size() * 2);
         Token& token = tokens_.emplace_back();
         token.kind = kind;
+        if (positions_ != nullptr) note_position();
         return token;
+    }
+
+    // Records where the token being emitted starts, counting the lines and characters
+    // between the previous token's start and this one's: each byte of the text is looked at
+    // once more, and only when positions are asked for.
+    void note_position() {
+        for (; counted_ < token_start_; ++counted_) {
+            const unsigned char b = s_[counted_];
+            if (b == '\n') {
+                ++line_;
+                column_ = 1;
+            } else if ((b & 0xC0) != 0x80) {  // a continuation byte adds no character
+                ++column_;
+            }
+        }
+        constexpr std::uint64_t most = UINT32_MAX;
+        positions_->push_back(SourcePos{static_cast<std::uint32_t>(line_ < most ? line_ : most),
+                                        static_cast<std::uint32_t>(column_ < most ? column_ : most)});
     }
 
     // One character of look-ahead: consume `second` and emit `pair` when it follows,
@@ -154,6 +179,7 @@ private:
     }
 
     void scan_one() {
+        token_start_ = pos_;
         unsigned char c = s_[pos_++];
         switch (c) {
             case ' ': case '\t': case '\r': case '\n': return;
@@ -298,6 +324,13 @@ private:
     std::size_t n_;
     std::size_t pos_ = 0;
     std::vector<Token> tokens_;
+    // Positions, when asked for: where the token being scanned starts, and how far the line
+    // and column count has got.
+    std::vector<SourcePos>* positions_;
+    std::size_t token_start_ = 0;
+    std::size_t counted_ = 0;
+    std::uint64_t line_ = 1;
+    std::uint64_t column_ = 1;
 };
 
 }  // namespace
@@ -354,6 +387,9 @@ std::string Token::string_value() const {
     return value;
 }
 
-std::vector<Token> tokenize(std::string_view text) { return Lexer(text).run(); }
+std::vector<Token> tokenize(std::string_view text, std::vector<SourcePos>* positions) {
+    if (positions != nullptr) positions->clear();
+    return Lexer(text, positions).run();
+}
 
 }  // namespace kovrel

@@ -4,12 +4,15 @@
 #include <string_view>
 #include <vector>
 
+#include "lexer/source_position.h"
 #include "lexer/token.h"
 
 namespace kovrel {
 
 // The result always ends with exactly one Eof token. The text should be UTF-8; malformed
 // bytes are tolerated (skipped, or copied into string literals as they are).
-std::vector<Token> tokenize(std::string_view text);
+// With `positions`, also fills it with the start of each token, index for index (the Eof
+// token's is the end of the text); lines and columns past 2^32 - 1 stay at that value.
+std::vector<Token> tokenize(std::string_view text, std::vector<SourcePos>* positions = nullptr);
 
 }  // namespace kovrel

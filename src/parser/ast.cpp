@@ -216,7 +216,26 @@ std::optional<StmtList> clone(const std::optional<StmtList>& list) {
 ExprPtr clone_or_null(const ExprPtr& e) { return e ? clone(*e) : ExprPtr(); }
 }  // namespace
 
+namespace {
+ExprPtr clone_node(const Expr& e);
+StmtPtr clone_node(const Stmt& s);
+}  // namespace
+
 ExprPtr clone(const Expr& e) {
+    ExprPtr copy = clone_node(e);
+    set_source_position(*copy, source_position(e));
+    return copy;
+}
+
+StmtPtr clone(const Stmt& s) {
+    StmtPtr copy = clone_node(s);
+    set_source_position(*copy, source_position(s));
+    return copy;
+}
+
+namespace {
+
+ExprPtr clone_node(const Expr& e) {
     check_stack_depth();
     switch (e.kind) {
         case ExprKind::IntegerLiteral: return make_expr<IntegerLiteralExpr>(e.as<IntegerLiteralExpr>().value);
@@ -255,11 +274,15 @@ ExprPtr clone(const Expr& e) {
     return make_expr<IntegerLiteralExpr>(0);
 }
 
+}  // namespace
+
 DictEntry clone(const DictEntry& entry) { return DictEntry{entry.key, clone(*entry.value)}; }
 
 MatchArm clone(const MatchArm& arm) { return MatchArm{clone_or_null(arm.pattern), clone(arm.body)}; }
 
-StmtPtr clone(const Stmt& s) {
+namespace {
+
+StmtPtr clone_node(const Stmt& s) {
     check_stack_depth();
     switch (s.kind) {
         case StmtKind::Let: {
@@ -311,6 +334,8 @@ StmtPtr clone(const Stmt& s) {
     }
     return make_stmt<BreakStmt>();
 }
+
+}  // namespace
 
 StmtList clone(const StmtList& list) {
     StmtList out;

@@ -3,7 +3,9 @@
 //
 // Nodes are small structs, one per kind, that begin with their kind; code switches on the
 // kind and casts (`as<BinaryExpr>()`). Parents own their children exclusively through
-// ExprPtr / StmtPtr; there are no parent links and no source positions.
+// ExprPtr / StmtPtr; there are no parent links. Every node records where it starts in the
+// script (source_position / set_source_position below), in bytes that would otherwise be
+// padding after its kind.
 //
 // Names are interned Symbols (parser/symbols.h). Calls know at parse time whether they name
 // a built-in (built-ins cannot be shadowed). A function definition's parameters and body sit
@@ -16,6 +18,7 @@
 
 #include "interpreter/builtin_id.h"
 #include "interpreter/value.h"
+#include "lexer/source_position.h"
 #include "lexer/token.h"
 #include "parser/symbols.h"
 
@@ -55,6 +58,8 @@ using StmtList = std::vector<StmtPtr>;
 
 struct Expr {
     const ExprKind kind;
+    std::uint32_t column : 24 = 0;  // saturated at max_node_column
+    std::uint32_t line = 0;
     mutable EvalRoutine eval = evaluate_first;
     mutable TestRoutine test = test_first;
     explicit Expr(ExprKind k) : kind(k) {}
@@ -115,6 +120,8 @@ struct FunctionBody : HeapObject {
 
 struct Stmt {
     const StmtKind kind;
+    std::uint32_t column : 24 = 0;  // saturated at max_node_column
+    std::uint32_t line = 0;
     mutable ExecRoutine exec = execute_first;
     explicit Stmt(StmtKind k) : kind(k) {}
     template <class T> const T& as() const { return static_cast<const T&>(*this); }
@@ -164,6 +171,15 @@ struct BreakStmt : Stmt { BreakStmt() : Stmt(StmtKind::Break) {} };
 struct ContinueStmt : Stmt { ContinueStmt() : Stmt(StmtKind::Continue) {} };
 struct GlobalStmt : Stmt { Symbol name; explicit GlobalStmt(Symbol n) : Stmt(StmtKind::Global), name(n) {} };
 struct ExprStmt : Stmt { ExprPtr expr; explicit ExprStmt(ExprPtr e) : Stmt(StmtKind::ExprStmt), expr(std::move(e)) {} };
+
+static_assert(sizeof(Expr) == 24 && sizeof(Stmt) == 16, "a position fits in the padding after the kind");
+
+inline constexpr std::uint32_t max_node_column = (1u << 24) - 1;
+template <class Node> SourcePos source_position(const Node& node) { return {node.line, node.column}; }
+template <class Node> void set_source_position(Node& node, SourcePos at) {
+    node.line = at.line;
+    node.column = at.column < max_node_column ? at.column : max_node_column;
+}
 
 template <class T, class... Args> ExprPtr make_expr(Args&&... args) { return ExprPtr(new T(std::forward<Args>(args)...)); }
 template <class T, class... Args> StmtPtr make_stmt(Args&&... args) { return StmtPtr(new T(std::forward<Args>(args)...)); }

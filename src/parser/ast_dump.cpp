@@ -75,10 +75,21 @@ void append_double(std::string& out, double value) {
 class Dumper {
 public:
     std::string out;
+    bool positions = false;
+
+    template <class Node> void position(const Node& node) {
+        if (!positions) return;
+        out += '@';
+        out += std::to_string(node.line);
+        out += ':';
+        out += std::to_string(node.column);
+        out += ' ';
+    }
 
     void expr(const Expr& e) {
         check_stack_depth();
         out += '(';
+        position(e);
         switch (e.kind) {
             case ExprKind::IntegerLiteral:
                 out += "Int ";
@@ -156,6 +167,7 @@ public:
 
     void stmt(const Stmt& s) {
         check_stack_depth();
+        position(s);
         switch (s.kind) {
             case StmtKind::Let:
                 named("Let ", s.as<LetStmt>().name);
@@ -275,8 +287,9 @@ private:
 
 }  // namespace
 
-std::string dump_program(const StmtList& program) {
+std::string dump_program(const StmtList& program, bool with_positions) {
     Dumper d;
+    d.positions = with_positions;
     for (const StmtPtr& s : program) {
         d.stmt(*s);
         d.out += '\n';

@@ -77,8 +77,10 @@ ExprPtr parse_binary(ParseContext& context, int min_level) {
         if (is_range) cursor.advance();
         chain.grow();
         ExprPtr right = parse_binary(context, level);
+        const SourcePos start = source_position(*left);
         left = is_range ? make_expr<RangeExpr>(std::move(left), std::move(right))
                         : make_expr<BinaryExpr>(std::move(left), op, std::move(right));
+        set_source_position(*left, start);
         left_level = level;
     }
     return left;
@@ -103,6 +105,7 @@ ExprPtr parse_unary(ParseContext& context) {
     while (after_last > first) {
         --after_last;
         operand = make_expr<UnaryExpr>(cursor.token_at(after_last).kind, std::move(operand));
+        set_source_position(*operand, cursor.source_position(after_last));
     }
     return operand;
 }
@@ -113,23 +116,28 @@ ExprPtr parse_unary(ParseContext& context) {
 ExprPtr parse_postfix(ParseContext& context) {
     TokenCursor& cursor = context.cursor;
     ExprPtr expr = parse_primary(context);
+    const SourcePos start = source_position(*expr);  // of every node the chain wraps around it
     ChainDepth chain(context);
     for (;;) {
         const TokenKind kind = cursor.peek_kind();
         if (kind == TokenKind::Dot) {
             if (!cursor.next_is(TokenKind::Ident)) return expr;
             const Symbol name = intern(cursor.next().text());
+            const SourcePos name_start = cursor.source_position(cursor.position() + 1);
             cursor.advance();
             cursor.advance();
             chain.grow();
             auto key = make_expr<StringLiteralExpr>(context.name_string(name));
+            set_source_position(*key, name_start);
             expr = make_expr<IndexExpr>(std::move(expr), std::move(key));
+            set_source_position(*expr, start);
         } else if (kind == TokenKind::LBracket) {
             cursor.advance();
             chain.grow();
             ExprPtr index = parse_expression(context);
             cursor.expect(TokenKind::RBracket);
             expr = make_expr<IndexExpr>(std::move(expr), std::move(index));
+            set_source_position(*expr, start);
         } else if (kind == TokenKind::LParen) {
             cursor.advance();
             std::vector<ExprPtr> args = parse_expression_list(context);
@@ -137,6 +145,7 @@ ExprPtr parse_postfix(ParseContext& context) {
             if (expr->kind == ExprKind::Variable) {
                 const Symbol callee = expr->as<VariableExpr>().name;
                 expr = make_expr<CallExpr>(callee, find_builtin(symbol_name(callee)), std::move(args));
+                set_source_position(*expr, start);
             }
         } else {
             return expr;
@@ -144,10 +153,21 @@ ExprPtr parse_postfix(ParseContext& context) {
     }
 }
 
+ExprPtr parse_primary_here(ParseContext& context);
+
+// A primary starts at its first token, a missing operand where the token it could not use
+// starts; a parenthesised expression keeps its own start.
+ExprPtr parse_primary(ParseContext& context) {
+    const SourcePos start = context.cursor.source_position();
+    ExprPtr expr = parse_primary_here(context);
+    if (expr->line == 0) set_source_position(*expr, start);
+    return expr;
+}
+
 // primary := INT | FLOAT | STRING | "true" | "false" | NAME
 //          | "(" expression ")" | "[" expression_list "]" | dictionary
 // Any other token is a missing operand: the integer 0, with nothing consumed.
-ExprPtr parse_primary(ParseContext& context) {
+ExprPtr parse_primary_here(ParseContext& context) {
     TokenCursor& cursor = context.cursor;
     const Token& token = cursor.peek();
     switch (token.kind) {

@@ -11,7 +11,8 @@
 namespace kovrel {
 
 struct ParseContext {
-    explicit ParseContext(const std::vector<Token>& tokens) : cursor(tokens) {}
+    ParseContext(const std::vector<Token>& tokens, const std::vector<SourcePos>* positions)
+        : cursor(tokens, positions) {}
 
     TokenCursor cursor;
     // Nesting of the tree being built, counted against max_nesting_depth.

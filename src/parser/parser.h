@@ -19,6 +19,7 @@ inline constexpr std::size_t max_nesting_depth = 100000;
 // Parses a complete token array (normally ending with Eof). Throws FatalError only for
 // nesting beyond max_nesting_depth or when the host stack runs out, and std::bad_alloc
 // when memory is refused; never for anything else the tokens hold.
-StmtList parse_program(const std::vector<Token>& tokens);
+// With `positions` (the lexer's, index for index), every node records where it starts.
+StmtList parse_program(const std::vector<Token>& tokens, const std::vector<SourcePos>* positions = nullptr);
 
 }  // namespace kovrel

@@ -117,7 +117,12 @@ std::vector<MatchArm> parse_match_arms(ParseContext& context) {
         }
         StmtList body;
         if (cursor.expect(Kind::LBrace)) body = parse_braced_rest(context);
-        else body.push_back(make_stmt<ExprStmt>(parse_expression(context)));
+        else {
+            ExprPtr expr = parse_expression(context);
+            StmtPtr stmt = make_stmt<ExprStmt>(std::move(expr));
+            set_source_position(*stmt, source_position(*stmt->as<ExprStmt>().expr));
+            body.push_back(std::move(stmt));
+        }
         skip_semicolon(cursor);
         arms.push_back(MatchArm{std::move(pattern), std::move(body)});
     }
@@ -189,10 +194,9 @@ StmtPtr parse_expression_statement(ParseContext& context) {
     return make_stmt<ExprStmt>(std::move(expr));
 }
 
-}  // namespace
-
-StmtPtr parse_statement(ParseContext& context) {
-    NestingGuard guard(context);
+// statement := let | def | return | if | while | for | break | continue | match | try
+//            | global | assign | compound_assign | expression_statement
+StmtPtr parse_statement_here(ParseContext& context) {
     TokenCursor& cursor = context.cursor;
     switch (cursor.peek_kind()) {
         case Kind::KwLet: return parse_let(context);
@@ -234,6 +238,16 @@ StmtPtr parse_statement(ParseContext& context) {
     return parse_expression_statement(context);
 }
 
+}  // namespace
+
+StmtPtr parse_statement(ParseContext& context) {
+    NestingGuard guard(context);
+    const SourcePos start = context.cursor.source_position();
+    StmtPtr stmt = parse_statement_here(context);
+    if (stmt) set_source_position(*stmt, start);
+    return stmt;
+}
+
 // block := { statement }      up to "}" or the end, which is left for the caller
 StmtList parse_block(ParseContext& context) {
     NestingGuard guard(context);
@@ -257,8 +271,8 @@ std::vector<Symbol> parse_parameter_list(ParseContext& context) {
 }
 
 // program := { statement }      up to the end
-StmtList parse_program(const std::vector<Token>& tokens) {
-    ParseContext context(tokens);
+StmtList parse_program(const std::vector<Token>& tokens, const std::vector<SourcePos>* positions) {
+    ParseContext context(tokens, positions);
     StmtList program;
     while (!context.cursor.at(Kind::Eof))
         if (StmtPtr s = parse_statement(context)) program.push_back(std::move(s));

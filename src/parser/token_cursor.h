@@ -4,13 +4,17 @@
 #include <cstddef>
 #include <vector>
 
+#include "lexer/source_position.h"
 #include "lexer/token.h"
 
 namespace kovrel {
 
 class TokenCursor {
 public:
-    explicit TokenCursor(const std::vector<Token>& tokens) : tokens_(tokens.data()), size_(tokens.size()) {}
+    // `positions`, when not null, holds the start of each token, index for index.
+    TokenCursor(const std::vector<Token>& tokens, const std::vector<SourcePos>* positions)
+        : tokens_(tokens.data()), size_(tokens.size()),
+          positions_(positions != nullptr && positions->size() == tokens.size() ? positions->data() : nullptr) {}
 
     // The current token; at or past the end of the array a fixed Eof, so every loop that
     // stops at Eof terminates even when the position has run past the array.
@@ -34,6 +38,13 @@ public:
     }
 
     std::size_t position() const { return position_; }
+    // Where the token at `position` starts; {0, 0} without positions. Past the end of the
+    // array, where the last token (Eof) starts.
+    SourcePos source_position(std::size_t position) const {
+        if (positions_ == nullptr || size_ == 0) return {};
+        return positions_[position < size_ ? position : size_ - 1];
+    }
+    SourcePos source_position() const { return source_position(position_); }
     // A token already passed, by its position (for operators read before their operand).
     const Token& token_at(std::size_t position) const { return position < size_ ? tokens_[position] : eof_token(); }
 
@@ -61,6 +72,7 @@ private:
 
     const Token* tokens_;
     std::size_t size_;
+    const SourcePos* positions_;
     std::size_t position_ = 0;
 };
 

@@ -44,6 +44,25 @@ void check_cases(const std::vector<Case>& cases) {
     for (const Case& c : cases) EXPECT_EQ(describe(tokenize(c.source)), c.expected) << "source: " << c.source;
 }
 
+// Positions come beside the tokens, one per token, and change none of them. Columns count
+// characters (a multi-byte letter or a tab is one); a carriage return is a character too.
+TEST(Lexer, PositionsBesideTheTokens) {
+    const std::string source = "gr\xc3\xb6\xc3\x9f" "e = 1\r\n\tx+\"a\nb\"#c\n  /*\n*/y";
+    std::vector<SourcePos> positions;
+    const std::vector<Token> tokens = tokenize(source, &positions);
+    EXPECT_EQ(describe(tokens), describe(tokenize(source)));
+    const std::vector<SourcePos> expected = {
+        {1, 1}, {1, 7}, {1, 9},           // größe = 1
+        {2, 2}, {2, 3}, {2, 4},           // x + "a\nb"
+        {5, 3},                           // y after the comment
+        {5, 4},                           // Eof
+    };
+    EXPECT_EQ(positions, expected);
+    positions.push_back({9, 9});
+    tokenize("", &positions);  // the table is replaced, not appended to
+    EXPECT_EQ(positions, (std::vector<SourcePos>{{1, 1}}));
+}
+
 TEST(Lexer, BlankInputGivesEofAlone) {
     check_cases({
         {"", "Eof"},

@@ -237,6 +237,33 @@ TEST(ParserProgress, RandomTokenStreamsTerminate) {
     }
 }
 
+// Every node starts where its first token does (a binary or postfix node where its left
+// operand does, a missing operand where the token it could not use starts); lines and
+// columns count characters from 1, across comments and strings that span lines.
+TEST(SourcePositions, EveryNodeRecordsWhereItStarts) {
+    const std::vector<Case> cases = {
+        {"let x = 1 + y", "@1:1 Let x (@1:9 Binary + (@1:9 Int 1) (@1:13 Var y))\n"},
+        {"\"h\xc3\xa9llo\" + x", "@1:1 Expr (@1:1 Binary + (@1:1 Str \"h\xc3\xa9llo\") (@1:11 Var x))\n"},
+        {"if a {\n\tprint(-b)\n}",
+         "@1:1 If (@1:4 Var a) { @2:2 Expr (@2:2 Call print (@2:8 Unary - (@2:9 Var b))) }\n"},
+        {"p.name[0]", "@1:1 Expr (@1:1 Index (@1:1 Index (@1:1 Var p) (@1:3 Str \"name\")) (@1:8 Int 0))\n"},
+        {"(a)..[b, {k: 1}]",
+         "@1:1 Expr (@1:2 Range (@1:2 Var a) (@1:6 Array (@1:7 Var b) (@1:10 Dict k: (@1:14 Int 1))))\n"},
+        {"match x { 1 => f() }", "@1:1 Match (@1:7 Var x) { (@1:11 Int 1) => { @1:16 Expr (@1:16 Call f) } }\n"},
+        {"/* a\nb */ x = \"s\ntr\" y", "@2:6 Assign x (@2:10 Str \"s\\ntr\")\n@3:5 Expr (@3:5 Var y)\n"},
+        {"let x =", "@1:1 Let x (@1:8 Int 0)\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<SourcePos> positions;
+        const std::vector<Token> tokens = tokenize(c.source, &positions);
+        const StmtList program = parse_program(tokens, &positions);
+        EXPECT_EQ(dump_program(program, true), c.expected) << "source: " << c.source;
+        EXPECT_EQ(dump_program(clone(program), true), c.expected) << "copy of: " << c.source;
+    }
+    // Without positions from the lexer, every node says "not known".
+    EXPECT_EQ(dump_program(parse_program(tokenize("f(1)")), true), "@0:0 Expr (@0:0 Call f (@0:0 Int 1))\n");
+}
+
 TEST(ParserNames, CallsKnowTheirBuiltin) {
     StmtList program = parse_program(tokenize("print(1) printx(2) Print(3) random_range(1, 2)"));
     ASSERT_EQ(program.size(), 4u);
