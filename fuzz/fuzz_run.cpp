@@ -1,6 +1,6 @@
 // libFuzzer target: arbitrary bytes run as a script.
 //
-// Each input runs the way the front end runs a file (first pass, then `main` or the
+// Each input runs through the front end's own program run (first pass, then `main` or the
 // statements in order) in a fresh interpreter, with limits that keep one input short:
 // a step budget (loop iterations and calls), a time limit, a memory budget on top of what the fuzzer
 // itself holds, and a pixel budget for drawing. Windows open on a headless SDL stand-in;
@@ -22,7 +22,6 @@
 #include "interpreter/interpreter.h"
 #include "lexer/lexer.h"
 #include "parser/parser.h"
-#include "parser/symbols.h"
 #include "support/fatal.h"
 #include "support/memory_budget.h"
 #include "support/output.h"
@@ -44,42 +43,13 @@ constexpr std::uint64_t pixel_budget = 200000;
 // iteration or a call: real hangs.
 constexpr std::chrono::milliseconds time_per_run{2000};
 
-bool names_main(const Stmt& stmt, Symbol main) {
-    if (stmt.kind == StmtKind::Let) return stmt.as<LetStmt>().name == main;
-    if (stmt.kind == StmtKind::FunctionDef) return stmt.as<FunctionDefStmt>().name == main;
-    return false;
-}
-
-// The program run of the front end, on an interpreter prepared here.
-void run(Interpreter& interp, const StmtList& program) {
-    const Symbol main = intern("main");
-    bool has_main = false;
-    for (const StmtPtr& stmt : program) has_main = has_main || names_main(*stmt, main);
-    for (const StmtPtr& stmt : program) {
-        if (stmt->kind == StmtKind::Let) {
-            if (has_main || !may_have_visible_effect(*stmt->as<LetStmt>().value)) interp.execute(*stmt);
-        } else if (stmt->kind == StmtKind::FunctionDef) {
-            interp.execute(*stmt);
-        }
-    }
-    const Value main_value = interp.lookup_variable(main);
-    if (main_value.is(ValueKind::Function)) {
-        const Value discarded = interp.call_function(main_value, {});
-        return;
-    }
-    for (const StmtPtr& stmt : program) {
-        interp.execute(*stmt);
-        if (interp.return_pending()) return;
-    }
-}
-
 void run_script(std::string_view text) {
     std::vector<Token> tokens = tokenize(text);
     StmtList program = parse_program(tokens);
     Interpreter interp;
     interp.step_budget = step_budget;
     interp.canvas.library = &fuzzing::headless_sdl();
-    run(interp, program);
+    run_program(interp, program);
 }
 
 void redirect(int fd, int flags) {

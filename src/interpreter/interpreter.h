@@ -141,8 +141,14 @@ private:
 [[nodiscard]] bool match_equal(const Value& subject, const Value& pattern) noexcept;
 
 // Runs a whole script: first pass binding top-level lets and functions, then `main` if it is
-// a function, else the statements top to bottom.
+// a function, else the statements top to bottom. The second form runs it on an interpreter
+// the caller has prepared (limits, a stand-in for SDL). Both report a container that cannot
+// grow as FatalError("out of memory").
 void run_program(const StmtList& program);
+void run_program(Interpreter& interp, const StmtList& program);
+// Runs one entry of the interactive loop: its statements in order, with no first pass.
+// Control flags left pending stay for later statements and entries to act on.
+void run_entry(Interpreter& interp, const StmtList& statements);
 
 // True when evaluating `expr` could be seen from outside: output, input, drawing, random
 // numbers, a user-function call or a possible division-by-zero message. Lets whose

@@ -1,5 +1,6 @@
-// The run of a whole script: a first pass that binds the top-level lets and functions, then
-// either the function named "main" or the statements top to bottom.
+// The two ways statements run: a whole script (a first pass that binds the top-level lets and
+// functions, then either the function named "main" or the statements top to bottom) and one
+// entry of the interactive loop (its statements in order).
 #include <new>
 #include <stdexcept>
 
@@ -75,7 +76,7 @@ bool names_main(const Stmt& stmt) {
     return false;
 }
 
-void run(Interpreter& interp, const StmtList& program) {
+void run_script(Interpreter& interp, const StmtList& program) {
     bool has_main = false;
     for (const StmtPtr& stmt : program) has_main = has_main || names_main(*stmt);
 
@@ -143,8 +144,20 @@ bool may_have_visible_effect(const Expr& expr) {
 
 void run_program(const StmtList& program) {
     Interpreter interp;
+    run_program(interp, program);
+}
+
+void run_entry(Interpreter& interp, const StmtList& statements) {
     try {
-        run(interp, program);
+        for (const StmtPtr& statement : statements) interp.execute(*statement);
+    } catch (const std::length_error&) {
+        throw FatalError("out of memory");
+    }
+}
+
+void run_program(Interpreter& interp, const StmtList& program) {
+    try {
+        run_script(interp, program);
     } catch (const std::length_error&) {
         // A container asked for more than it can ever hold: the same as running out.
         throw FatalError("out of memory");

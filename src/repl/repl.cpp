@@ -76,7 +76,7 @@ void run_entry(Interpreter& interpreter, const std::string& text) {
     try {
         std::vector<Token> tokens = tokenize(text);
         StmtList statements = parse_program(tokens);
-        for (const StmtPtr& statement : statements) interpreter.execute(*statement);
+        run_entry(interpreter, statements);
         // Released here: the statements, then the tokens. Functions defined by the entry
         // hold their own reference to their bodies.
         return;
