@@ -8,6 +8,8 @@ lines between are allowed) by an optional `input` block and then an `output` blo
 
     ```kovrel                 the script, run as `kovrel example.kv`
     ```kovrel repl            instead: the lines typed into the interactive loop
+    ```kovrel command         instead: one command line starting with `kovrel`, run as
+                              written (no shell; the words split as a shell would)
     ```input                  standard input of the script (default: none)
     ```output                 what the terminal shows: standard output and standard error
     ```output status=1        ... and the exit status, when it is not 0
@@ -26,6 +28,7 @@ Exit status 0 when every example passes, 1 otherwise.
 import difflib
 import os
 import re
+import shlex
 import subprocess
 import sys
 import tempfile
@@ -108,6 +111,12 @@ def run(kovrel, block, stdin, workdir):
     if "repl" in block.options:
         command = [kovrel]
         feed = block.text.encode()
+    elif "command" in block.options:
+        words = shlex.split(block.text)
+        if not words or words[0] != "kovrel":
+            raise ValueError("a command example must start with `kovrel`")
+        command = [kovrel] + words[1:]
+        feed = stdin.text.encode() if stdin else b""
     else:
         script = Path(workdir) / "example.kv"
         script.write_text(block.text, encoding="utf-8")
@@ -130,6 +139,8 @@ def check(kovrel, guide, example, workdir):
         result = run(kovrel, block, stdin, workdir)
     except subprocess.TimeoutExpired:
         return f"line {block.line}: still running after {TIMEOUT_SECONDS} s"
+    except ValueError as error:
+        return f"line {block.line}: {error}"
     actual = result.stdout
     if actual and not actual.endswith(b"\n"):
         actual += b"\n"
