@@ -18,6 +18,8 @@ Standard error goes to the same pipe as standard output, so the two interleave a
 terminal (kovrel flushes its output before it writes an error line). The output block
 always ends with a line feed; output that does not end with one is compared as if it did.
 A `kovrel` block without an output block is an error: every example states its result.
+Under the sanitizers, a sanitizer report fails an example, and AddressSanitizer's notice
+about deep unwinding is left out before comparing, as the golden runner does.
 
 An example followed by a picture, ![...](images/NAME.png), must be word for word the
 script docs/images/NAME.kv that the picture was rendered from.
@@ -33,6 +35,9 @@ import subprocess
 import sys
 import tempfile
 from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "golden"))
+from run_golden import ASAN_DEEP_UNWIND_NOTICE, SANITIZER_MARKERS  # noqa: E402
 
 TIMEOUT_SECONDS = 60
 FENCE = re.compile(r"^```(\S*)(.*)$")
@@ -141,10 +146,12 @@ def check(kovrel, guide, example, workdir):
         return f"line {block.line}: still running after {TIMEOUT_SECONDS} s"
     except ValueError as error:
         return f"line {block.line}: {error}"
-    actual = result.stdout
+    actual = ASAN_DEEP_UNWIND_NOTICE.sub(b"", result.stdout)
     if actual and not actual.endswith(b"\n"):
         actual += b"\n"
     problems = []
+    if any(marker in actual for marker in SANITIZER_MARKERS):
+        problems.append("a sanitizer report:\n" + actual.decode("utf-8", "backslashreplace"))
     if result.returncode != expected_status(output):
         problems.append(f"exit status {result.returncode}, expected {expected_status(output)}")
     if actual != output.text.encode():
