@@ -11,6 +11,9 @@ cd "$(dirname "$0")/.."
 
 PACKAGES="g++ cmake ninja-build pkg-config libsdl2-dev libicu-dev libedit-dev libgtest-dev
           python3 lua5.4 xvfb xauth time"
+# The Debian package (cpack -G DEB computes dependencies with dpkg-shlibdeps, from dpkg-dev,
+# and file) and the manual page's linter.
+PACKAGES="$PACKAGES dpkg-dev file mandoc"
 # libFuzzer and the sanitizer runtimes come with clang 16; the base clang cannot build C++20.
 FUZZ_PACKAGES="clang-16 libclang-rt-16-dev"
 [ "${1:-}" = "--test-deps" ] && PACKAGES="$PACKAGES $FUZZ_PACKAGES"
