@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "interpreter/canvas.h"
@@ -98,6 +99,9 @@ public:
 
     Environment env;
     Canvas canvas;
+    // The command-line words after the script's file name, as given (the `args` extension);
+    // none in the interactive loop.
+    std::vector<std::string> script_arguments;
 
 private:
     friend struct NodeRoutines;
@@ -141,8 +145,9 @@ private:
 [[nodiscard]] bool match_equal(const Value& subject, const Value& pattern) noexcept;
 
 // Runs a whole script: first pass binding top-level lets and functions, then `main` if it is
-// a function, else the statements top to bottom.
-void run_program(const StmtList& program);
+// a function, else the statements top to bottom. `script_arguments` are the words after the
+// script's file name on the command line.
+void run_program(const StmtList& program, std::vector<std::string> script_arguments = {});
 
 // True when evaluating `expr` could be seen from outside: output, input, drawing, random
 // numbers, a user-function call or a possible division-by-zero message. Lets whose
