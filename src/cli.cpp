@@ -141,7 +141,7 @@ ReadResult read_script_file(const std::string& path) {
     return result;
 }
 
-int run_phases(const std::string& path, const DebugLog& debug) {
+int run_phases(const std::string& path, const DebugLog& debug, const std::vector<std::string>& script_arguments) {
     debug.separator_line();
     debug.line("Starting Kovrel interpreter...");
 
@@ -170,7 +170,7 @@ int run_phases(const std::string& path, const DebugLog& debug) {
     debug.line("Starting execution...");
     debug.separator_line();
     start = Clock::now();
-    run_program(program);
+    run_program(program, script_arguments);
     double execute_ms = elapsed_ms(start, Clock::now());
 
     debug.separator_line();
@@ -188,8 +188,8 @@ CliCommand parse_command_line(const std::vector<std::string>& args) {
     CliCommand command;
     bool have_file = false;
     for (const std::string& arg : args) {
-        if (arg == "-h" || arg == "--help") return {CliCommand::Kind::ShowHelp, {}, false};
-        if (arg == "-v" || arg == "--version") return {CliCommand::Kind::ShowVersion, {}, false};
+        if (arg == "-h" || arg == "--help") return {CliCommand::Kind::ShowHelp, {}, false, {}};
+        if (arg == "-v" || arg == "--version") return {CliCommand::Kind::ShowVersion, {}, false, {}};
         if (arg == "-d" || arg == "--debug") {
             command.debug = true;
         } else if (arg.empty() || arg.front() == '-' || have_file) {
@@ -197,9 +197,11 @@ CliCommand parse_command_line(const std::vector<std::string>& args) {
         } else {
             command.path = arg;
             have_file = true;
+            continue;  // the words after it are the script's own, options or not
         }
+        if (have_file) command.script_arguments.push_back(arg);
     }
-    if (!have_file) return {CliCommand::Kind::StartRepl, {}, false};
+    if (!have_file) return {CliCommand::Kind::StartRepl, {}, false, {}};
     command.kind = CliCommand::Kind::RunScript;
     return command;
 }
@@ -220,10 +222,10 @@ void print_version() {
     out_write("Kovrel version " KOVREL_VERSION "\n");
 }
 
-int run_script(const std::string& path, bool debug) {
+int run_script(const std::string& path, bool debug, const std::vector<std::string>& script_arguments) {
     // Exhausted resources end the run with one line, never with a crash.
     try {
-        return run_phases(path, DebugLog(debug));
+        return run_phases(path, DebugLog(debug), script_arguments);
     } catch (const FatalError& error) {
         err_line(std::string("Error: ") + error.what());
     } catch (const std::bad_alloc&) {
@@ -237,7 +239,7 @@ int run_command(const CliCommand& command) {
         case CliCommand::Kind::ShowHelp: print_help(); return 0;
         case CliCommand::Kind::ShowVersion: print_version(); return 0;
         case CliCommand::Kind::StartRepl: run_repl(); return 0;
-        case CliCommand::Kind::RunScript: return run_script(command.path, command.debug);
+        case CliCommand::Kind::RunScript: return run_script(command.path, command.debug, command.script_arguments);
     }
     return 1;
 }

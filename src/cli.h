@@ -13,6 +13,9 @@ struct CliCommand {
     Kind kind = Kind::StartRepl;
     std::string path;    // RunScript only; never empty then
     bool debug = false;  // RunScript only
+    // RunScript only: every word after the file name, as given, options included (the scan
+    // still reads those as it always has); a script reads them with `args()`.
+    std::vector<std::string> script_arguments;
 };
 
 // `args` excludes the program's own name. Never fails: unknown options, empty arguments
@@ -27,7 +30,7 @@ void print_help();
 void print_version();
 
 // Reads, tokenizes, parses and runs the script; returns the exit status.
-int run_script(const std::string& path, bool debug);
+int run_script(const std::string& path, bool debug, const std::vector<std::string>& script_arguments = {});
 
 // Carries out a command; returns the exit status.
 int run_command(const CliCommand& command);

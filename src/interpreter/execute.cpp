@@ -8,6 +8,8 @@
 
 #include "interpreter/builtins.h"
 #include "interpreter/builtins_strings.h"
+#include "interpreter/element_store.h"
+#include "interpreter/extensions.h"
 #include "interpreter/fast_arithmetic.h"
 #include "interpreter/interpreter.h"
 
@@ -93,13 +95,29 @@ void update_unshared(Value* slot, Value& value, Update&& update) {
 
 }  // namespace
 
-// `name = value`. Three shapes are updated in place when the variable alone holds the payload:
-// `name = push(name, e)`, `name = concat(name, ...)` and `name = name + e`. Everything is evaluated in the usual order
-// first; only then is the variable's own reference dropped (it is about to be overwritten
-// anyway), so the append finds the payload unshared and does not copy it.
+// `name = value`. Four shapes are updated in place when the variable alone holds the payload:
+// `name = push(name, e)`, `name = concat(name, ...)`, `name = name + e` and, while `set` is
+// the library's (bound to nothing), `name = set(name, k, e)`. Everything is evaluated in the
+// usual order first; only then is the variable's own reference dropped (it is about to be
+// overwritten anyway), so the change finds the payload unshared and does not copy it.
 void Interpreter::execute_assign(Symbol name, const Expr& value) {
     if (value.kind == ExprKind::Call) {
         const auto& call = value.as<CallExpr>();
+        // Whether `set` is bound is asked before any argument runs, as for every extension call.
+        if (call.builtin == BuiltinId::None && call.callee == set_symbol() && call.args.size() >= 3 &&
+            is_variable(*call.args[0], name) && !env.is_bound(call.callee)) {
+            Value container = evaluate(*call.args[0]);
+            const Value key = evaluate(*call.args[1]);
+            Value element = evaluate(*call.args[2]);
+            if (!accepts_element(container, key)) {
+                set_variable(name, Value());
+                return;
+            }
+            update_unshared(env.update_slot(name), container,
+                            [&] { store_element(container, key, std::move(element)); });
+            set_variable(name, std::move(container));
+            return;
+        }
         if (call.builtin == BuiltinId::Push && call.args.size() >= 2 && is_variable(*call.args[0], name)) {
             Value array = evaluate(*call.args[0]);
             if (!array.is(ValueKind::Array)) {

@@ -46,6 +46,11 @@ const ExtensionEntry* find_extension(std::string_view name) {
 
 std::span<const ExtensionEntry> extension_table() { return extensions; }
 
+Symbol set_symbol() {
+    static const Symbol set = intern("set");
+    return set;
+}
+
 Value call_unbound(Interpreter& interp, Symbol callee, const Args& args) {
     if (interp.env.is_bound(callee)) return Value();  // bound to a non-function: Null
     const ExtensionEntry* entry = find_extension(symbol_name(callee));

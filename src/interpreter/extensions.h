@@ -32,6 +32,9 @@ struct ExtensionEntry {
 // argument evaluated.
 [[nodiscard, gnu::cold, gnu::noinline]] Value call_unbound(Interpreter& interp, Symbol callee, const Args& args);
 
+// The name of the `set` extension, for the assignment that stores in place.
+[[nodiscard]] Symbol set_symbol();
+
 // Window input and frame extras (builtins_input.cpp, builtins_frame.cpp).
 Value builtin_key_down(Interpreter&, const Args&);
 Value builtin_key_pressed(Interpreter&, const Args&);
@@ -44,7 +47,9 @@ Value builtin_frame_rate(Interpreter&, const Args&);
 Value builtin_text(Interpreter&, const Args&);
 Value builtin_save_frame(Interpreter&, const Args&);
 
-// The small library (builtins_library.cpp).
+// The small library (builtins_library_collections.cpp, builtins_conversions.cpp,
+// builtins_format.cpp, builtins_args.cpp). Each evaluates every argument it uses, left to
+// right, before looking at any of them.
 Value builtin_set(Interpreter&, const Args&);
 Value builtin_keys(Interpreter&, const Args&);
 Value builtin_values(Interpreter&, const Args&);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "interpreter/canvas.h"
@@ -98,6 +99,9 @@ public:
 
     Environment env;
     Canvas canvas;
+    // The command-line words after the script's file name, as given (the `args` extension);
+    // none in the interactive loop.
+    std::vector<std::string> script_arguments;
 
 private:
     friend struct NodeRoutines;
@@ -141,10 +145,11 @@ private:
 [[nodiscard]] bool match_equal(const Value& subject, const Value& pattern) noexcept;
 
 // Runs a whole script: first pass binding top-level lets and functions, then `main` if it is
-// a function, else the statements top to bottom. The second form runs it on an interpreter
-// the caller has prepared (limits, a stand-in for SDL). Both report a container that cannot
-// grow as FatalError("out of memory").
-void run_program(const StmtList& program);
+// a function, else the statements top to bottom. `script_arguments` are the words after the
+// script's file name on the command line. The second form runs it on an interpreter the
+// caller has prepared (limits, a stand-in for SDL). Both report a container that cannot grow
+// as FatalError("out of memory").
+void run_program(const StmtList& program, std::vector<std::string> script_arguments = {});
 void run_program(Interpreter& interp, const StmtList& program);
 // Runs one entry of the interactive loop: its statements in order, with no first pass.
 // Control flags left pending stay for later statements and entries to act on.

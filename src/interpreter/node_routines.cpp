@@ -1,10 +1,11 @@
 // Routines chosen per node from its shape, so that the commonest shapes run without the
 // general switch: a binary operator knows its operator and where its operands lie, a
-// condition answers a comparison without making a Boolean, `x = x + 1`, `a = push(a, e)`
-// and `s = s + t` change the variable where it lies. Every routine gives exactly the result
-// of the general one (evaluate_node / execute_node), which the shapes not listed here keep
-// using; tests/golden/control/values_leaving_fast_paths.kv meets each with the values that
-// must leave it.
+// condition answers a comparison without making a Boolean, `x = x + 1`, `a = push(a, e)`,
+// `a = set(a, i, e)` and `s = s + t` change the variable where it lies. Every routine gives
+// exactly the result of the general one (evaluate_node / execute_node), which the shapes not
+// listed here keep using; tests/golden/control/values_leaving_fast_paths.kv meets each with
+// the values that must leave it (tests/golden/library/set_in_place.kv and
+// own_definitions_win.kv for `set`).
 #include <cstdint>
 #include <span>
 #include <utility>
@@ -414,8 +415,12 @@ struct NodeRoutines {
             if (c.builtin == BuiltinId::Push && c.args.size() >= 2 && is_variable(*c.args[0], a.name) &&
                 binds_nothing(*c.args[1]))
                 return push_self<Assignment>;
-            // push/concat onto the variable itself may update in place.
+            // push/concat onto the variable itself, and the library's set into it, may update
+            // in place.
             if ((c.builtin == BuiltinId::Push || c.builtin == BuiltinId::Concat) && !c.args.empty() &&
+                is_variable(*c.args[0], a.name))
+                return assign_general<Assignment>;
+            if (c.builtin == BuiltinId::None && c.callee == set_symbol() && !c.args.empty() &&
                 is_variable(*c.args[0], a.name))
                 return assign_general<Assignment>;
         }

@@ -142,8 +142,9 @@ bool may_have_visible_effect(const Expr& expr) {
     return true;
 }
 
-void run_program(const StmtList& program) {
+void run_program(const StmtList& program, std::vector<std::string> script_arguments) {
     Interpreter interp;
+    interp.script_arguments = std::move(script_arguments);
     run_program(interp, program);
 }
 
