@@ -9,7 +9,8 @@ Files beside it, all optional:
   <name>.in         standard input of a .kv case (default: empty)
   <name>.args       the command-line arguments, one per line, a line `%s` standing for the
                     script's file name (default: just the script's file name)
-  <name>.out        expected standard output (default: empty)
+  <name>.out        expected standard output (default: empty), for a case whose script
+                    has no expect comments (below)
   <name>.err        expected standard error (default: empty)
   <name>.err.regex  instead of .err: a Python regular expression that must fullmatch
                     standard error; the file's text is the pattern as it is, final line
@@ -17,6 +18,23 @@ Files beside it, all optional:
   <name>.status     expected exit status (default: 0)
 Output is compared byte for byte. A directory argument runs every case beneath it, except
 scripts under a folder named fixtures (inputs of other cases).
+
+Expect comments. A .kv case may instead write its expected standard output inside the
+script, next to the statements that print it. Every script line holding `# expect:` is
+one line of expected output, in file order; the first occurrence on a line counts, wherever
+it stands (inside a string literal too):
+- `# expect: TEXT` expects the line TEXT: everything after the one space that follows the
+  colon, up to the end of the script's line, bytes as they are (trailing spaces included);
+- `# expect:` ending the script's line expects an empty line.
+A statement printing several lines, or a loop, gets one comment per line, the later ones
+on comment-only lines right below the first (or all of them right below the loop). The expected output is these lines, each ended by a line
+feed. Output without a final line feed, or awkward to write in a script (trailing spaces,
+bytes that are not UTF-8, very long lines), stays in a .out file. A case with both expect
+comments and a .out file is itself wrong and fails, and so does a comment that resembles the
+marker without being it (`#expect:`, `# Expect:`, `# expect:3`), which would otherwise drop
+an expectation silently. .repl cases always use a .out file: the interactive loop's prompts
+share standard output with what the entries print.
+
 Exit status 0 when every case passes, 1 otherwise.
 """
 
@@ -80,6 +98,32 @@ def describe_status(status: int) -> str:
     return str(status)
 
 
+EXPECT_MARKER = b"# expect:"
+# Anything that looks like the marker: case and spacing variants are caught so that a
+# misspelt expectation fails the case instead of vanishing from it.
+EXPECT_LOOKALIKE = re.compile(rb"#[ \t]*expect[ \t]*:", re.IGNORECASE)
+
+
+def expect_comments(script: bytes) -> tuple[bytes | None, list[str]]:
+    """The standard output that a script's expect comments describe (None when it has none),
+    and the problems found in those comments."""
+    expected = []
+    problems = []
+    for number, line in enumerate(script.split(b"\n"), start=1):
+        for match in EXPECT_LOOKALIKE.finditer(line):
+            rest = line[match.end():]
+            if match.group() != EXPECT_MARKER or not (rest == b"" or rest.startswith(b" ")):
+                problems.append(f"line {number}: malformed expect comment "
+                                f"{as_text(line[match.start():])!r}; write "
+                                f"'# expect: TEXT', or '# expect:' for an empty line")
+                continue
+            expected.append(rest[1:] + b"\n")
+            break  # the expected text runs to the end of the line, marker lookalikes included
+    if not expected and not problems:
+        return None, []
+    return b"".join(expected), problems
+
+
 def command_for(kovrel: str, case: Path) -> tuple[list[str], bytes]:
     """The command line and standard input of one case."""
     stem = case.with_suffix("")
@@ -99,6 +143,18 @@ def command_for(kovrel: str, case: Path) -> tuple[list[str], bytes]:
 def run_case(kovrel: str, case: Path) -> list[str]:
     """Runs one case; returns the list of failure reports (empty when it passes)."""
     stem = case.with_suffix("")
+    out_file = stem.with_suffix(".out")
+    expected_out = None
+    if case.suffix == ".kv":
+        expected_out, problems = expect_comments(case.read_bytes())
+        if expected_out is not None and out_file.exists():
+            problems.append(f"has both expect comments and {out_file.name}; "
+                            f"write the expected output in one place only")
+        if problems:
+            return ["the case's expectations are wrong:\n" + "\n".join(problems)]
+    if expected_out is None:
+        expected_out = read_optional(out_file)
+
     command, stdin = command_for(kovrel, case)
     # A session of its own, so that a hang is ended together with anything it started.
     with subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
@@ -114,7 +170,6 @@ def run_case(kovrel: str, case: Path) -> list[str]:
     proc = subprocess.CompletedProcess(command, proc.returncode, stdout, stderr)
 
     failures = []
-    expected_out = read_optional(stem.with_suffix(".out"))
     if proc.stdout != expected_out:
         failures.append("standard output differs:\n"
                         + unified_diff("stdout", expected_out, proc.stdout))
