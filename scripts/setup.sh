@@ -9,7 +9,7 @@ set -eu
 
 cd "$(dirname "$0")/.."
 
-PACKAGES="g++ cmake ninja-build pkg-config libsdl2-dev libicu-dev libedit-dev libgtest-dev
+PACKAGES="g++ cmake ninja-build pkg-config libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev fonts-dejavu-core libicu-dev libedit-dev libgtest-dev
           python3 lua5.4 xvfb xauth time"
 # libFuzzer and the sanitizer runtimes come with clang 16; the base clang cannot build C++20.
 FUZZ_PACKAGES="clang-16 libclang-rt-16-dev"
