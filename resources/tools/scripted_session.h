@@ -27,6 +27,7 @@
 #include "parser/parser.h"
 #include "parser/symbols.h"
 #include "support/fatal.h"
+#include "support/output.h"
 
 namespace kovrel::tools {
 
@@ -169,6 +170,7 @@ inline std::string run_session(const std::string& source, Session& session) {
     } catch (const FatalError& e) {
         error = e.what();
     }
+    out_flush();
     session.paced_wait = clock.elapsed;
     detail::session = nullptr;
     return error;
