@@ -68,7 +68,10 @@ Value builtin_text(Interpreter& interp, const Args& args) {
 
     const ColorRGB rgb = colour.as_color();
     const TextRenderer::Style style{rgb.r, rgb.g, rgb.b, static_cast<int>(*pixels)};
-    const std::string text = display_string(shown);
+    // A string is drawn from where it lies: no copy of a long text.
+    std::string other_text;
+    if (!shown.is(ValueKind::String)) other_text = display_string(shown);
+    const std::string_view text = shown.is(ValueKind::String) ? shown.as_string() : other_text;
     const auto missing = canvas.text.draw(canvas.sdl(), canvas.window_renderer->renderer(), text,
                                           *left, *top, style);
     if (missing) say_once("text: " + *missing);
