@@ -9,7 +9,7 @@ set -eu
 
 cd "$(dirname "$0")/.."
 
-PACKAGES="g++ cmake ninja-build pkg-config libsdl2-dev libicu-dev libedit-dev libgtest-dev
+PACKAGES="g++ cmake ninja-build pkg-config libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev fonts-dejavu-core libicu-dev libedit-dev libgtest-dev
           python3 lua5.4 xvfb xauth time"
 # The Debian package (cpack -G DEB computes dependencies with dpkg-shlibdeps, from dpkg-dev,
 # and file) and the manual page's linter.

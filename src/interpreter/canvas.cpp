@@ -121,10 +121,15 @@ std::optional<std::string> Canvas::open(std::uint32_t width, std::uint32_t heigh
 }
 
 void Canvas::present() {
-    if (window_renderer) sdl().RenderPresent(window_renderer->renderer());
+    if (window_renderer) {
+        pacer.wait();
+        sdl().RenderPresent(window_renderer->renderer());
+    }
     if (!event_pump) return;
+    input.begin_frame();
     SDL_Event event;
     while (sdl().PollEvent(&event) != 0) {
+        input.record(event);
         const bool quit = event.type == SDL_QUIT;
         const bool escape = event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE;
         if (quit || escape) window_open = false;

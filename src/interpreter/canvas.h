@@ -17,7 +17,10 @@
 #include <optional>
 #include <string>
 
+#include "interpreter/frame_pacer.h"
+#include "interpreter/input_state.h"
 #include "interpreter/sdl_library.h"
+#include "interpreter/text_renderer.h"
 
 namespace kovrel {
 
@@ -75,7 +78,8 @@ struct Canvas {
     // The loaded library; valid only while a window exists.
     const SdlLibrary& sdl() const { return sdl_handle->sdl(); }
 
-    // Shows the frame and reads all pending events; quit and Escape clear window_open.
+    // Waits for the frame's time when pacing, shows the frame and reads all pending events
+    // into `input`; quit and Escape clear window_open.
     void present();
     // Sets the renderer's draw colour, opaque. SDL refusing it ends the run (FatalError
     // with SDL's text). Requires a window.
@@ -90,6 +94,12 @@ struct Canvas {
     std::optional<WindowRenderer> window_renderer;
     std::optional<EventPump> event_pump;
     bool window_open = false;
+
+    // Keys and mouse as the last present saw them, the frame pacing that present keeps,
+    // and the fonts of text drawn so far.
+    InputState input;
+    FramePacer pacer;
+    TextRenderer text;
 };
 
 }  // namespace kovrel

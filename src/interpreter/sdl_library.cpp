@@ -41,7 +41,11 @@ bool bind_all(void* h, SdlLibrary& t, std::string& e) {
            bind(h, "SDL_RenderReadPixels", t.RenderReadPixels, e) &&
            bind(h, "SDL_GetRenderDrawColor", t.GetRenderDrawColor, e) &&
            bind(h, "SDL_GetWindowTitle", t.GetWindowTitle, e) &&
-           bind(h, "SDL_PushEvent", t.PushEvent, e);
+           bind(h, "SDL_PushEvent", t.PushEvent, e) &&
+           bind(h, "SDL_CreateTextureFromSurface", t.CreateTextureFromSurface, e) &&
+           bind(h, "SDL_RenderCopy", t.RenderCopy, e) &&
+           bind(h, "SDL_DestroyTexture", t.DestroyTexture, e) &&
+           bind(h, "SDL_GetRendererOutputSize", t.GetRendererOutputSize, e);
 }
 
 }  // namespace

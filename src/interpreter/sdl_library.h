@@ -37,6 +37,11 @@ struct SdlLibrary {
     decltype(&::SDL_GetRenderDrawColor) GetRenderDrawColor;
     decltype(&::SDL_GetWindowTitle) GetWindowTitle;
     decltype(&::SDL_PushEvent) PushEvent;
+    // Text (a rendered line goes to the frame as a texture) and saved frames.
+    decltype(&::SDL_CreateTextureFromSurface) CreateTextureFromSurface;
+    decltype(&::SDL_RenderCopy) RenderCopy;
+    decltype(&::SDL_DestroyTexture) DestroyTexture;
+    decltype(&::SDL_GetRendererOutputSize) GetRendererOutputSize;
 };
 
 // The process-wide table, loaded on first use and kept until exit. On failure returns null

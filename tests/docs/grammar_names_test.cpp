@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "interpreter/builtin_id.h"
+#include "interpreter/extensions.h"
 #include "lexer/lexer.h"
 #include "lexer/token.h"
 
@@ -55,12 +56,19 @@ std::vector<std::string> builtin_names() {
     return names;
 }
 
+std::vector<std::string> extension_names() {
+    std::vector<std::string> names;
+    for (const ExtensionEntry& entry : extension_table()) names.emplace_back(entry.name);
+    return names;
+}
+
 // Every table of names the interpreter resolves words and calls against; a new table is one
 // line here.
 std::vector<NameTable> interpreter_tables() {
     return {
         {"keyword", Role::Keyword, lexer_keywords()},
         {"built-in", Role::Function, builtin_names()},
+        {"extension built-in", Role::Function, extension_names()},
     };
 }
 
