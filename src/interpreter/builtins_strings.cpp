@@ -2,7 +2,8 @@
 //
 // contains, split and concat work on display texts, so they accept any kinds; slice counts
 // characters (Unicode scalar values), upper and lower use the full default case mapping.
-// Results are built once with their size reserved: nothing here is quadratic in the text.
+// Results are built once with their size reserved, and texts are searched in linear time
+// (support/text_search.h): nothing here is quadratic in the text.
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "interpreter/builtins.h"
 #include "interpreter/builtins_strings.h"
 #include "support/case_mapping.h"
+#include "support/text_search.h"
 
 namespace kovrel {
 
@@ -114,7 +116,7 @@ Value builtin_contains(Interpreter& interp, const Args& args) {
     const DisplayText text(haystack);
     const DisplayText part(needle);
     const std::string_view needle_text = part.view();
-    const std::size_t at = needle_text.size() == 1 ? find_byte(text.view(), needle_text[0], 0) : text.view().find(needle_text);
+    const std::size_t at = needle_text.size() == 1 ? find_byte(text.view(), needle_text[0], 0) : find_text(text.view(), needle_text);
     return Value::boolean(at != std::string_view::npos);
 }
 
@@ -145,7 +147,7 @@ Value builtin_split(Interpreter& interp, const Args& args) {
     std::size_t piece_start[remembered];
     std::size_t piece_end[remembered];
     const auto next_separator = [&](std::size_t from) {
-        return separator.size() == 1 ? find_byte(text, separator[0], from) : text.find(separator, from);
+        return separator.size() == 1 ? find_byte(text, separator[0], from) : find_text(text, separator, from);
     };
     std::size_t count = 0;
     std::size_t start = 0;
