@@ -32,8 +32,11 @@ private:
     std::vector<Value> name_strings_;  // indexed by Symbol; Null until first used
 };
 
-// Entered by each function on a recursion cycle of the parser: checks the host stack and
-// counts one level of nesting.
+// Held while the inside of one bracket pair or block is parsed: checks the host stack and
+// counts one level of nesting. Statements and expressions as such count nothing, so every
+// construct reaches the same depth: a block, a pair of parentheses, brackets or braces
+// (grouping, array, dictionary, argument list, index), a prefix operator and a link of an
+// operator or postfix chain are one level each.
 class NestingGuard {
 public:
     explicit NestingGuard(ParseContext& context);

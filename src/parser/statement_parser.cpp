@@ -5,6 +5,7 @@
 // none is taken after a statement that ends with a block.
 #include "parser/parse_context.h"
 #include "parser/parser.h"
+#include "support/stack_guard.h"
 
 namespace kovrel {
 
@@ -192,7 +193,7 @@ StmtPtr parse_expression_statement(ParseContext& context) {
 }  // namespace
 
 StmtPtr parse_statement(ParseContext& context) {
-    NestingGuard guard(context);
+    check_stack_depth();  // a statement adds no level; the block around it did
     TokenCursor& cursor = context.cursor;
     switch (cursor.peek_kind()) {
         case Kind::KwLet: return parse_let(context);

@@ -26,8 +26,7 @@ SKIPPED = 77
 ADDRESS_SPACE_LIMIT = 1600 * 1024 * 1024
 BANNER = "Welcome to Kovrel Interactive REPL!\nType 'exit' to quit.\n\n"
 
-NESTING_OK = 10_000
-NESTING_TOO_DEEP = 200_000
+NESTING_LIMIT = 100_000  # the depth the README promises
 RECURSION_OK = 100_000
 
 NESTING_ERROR = "Error: maximum nesting depth exceeded\n"
@@ -49,23 +48,26 @@ class Failure(Exception):
 
 
 def nested(depth):
-    """Scripts nesting `depth` levels in each construct the parser recurses on, each printing
-    a value that shows the whole tree was built and evaluated."""
+    """Scripts whose deepest point is exactly `depth` levels of one construct (and nothing
+    else adds a level there), each printing a value that shows the whole tree was built and
+    evaluated. A level is a block, a pair of brackets, a prefix operator or a chain link."""
     d = depth
     return {
         "parentheses": ("x = " + "(" * d + "7" + ")" * d + "\nprint(x)\n", "7\n"),
         "brackets": ("x = " + "[" * d + "]" * d + "\nprint(len(x))\n", "1\n"),
-        "minus signs": ("print(" + "-" * d + "7)\n", "7\n" if d % 2 == 0 else "-7\n"),
-        "not": ("print(" + "not " * d + "true)\n", "true\n" if d % 2 == 0 else "false\n"),
-        "if blocks": ("if true { " * d + "print(1) " + "}" * d + "\n", "1\n"),
-        "while bodies": ("n = 0\n" + "while n < 1 { " * d + "n = 1 " + "}" * d + "\nprint(n)\n", "1\n"),
-        "else-if chain": ("a = " + str(d - 1) + "\nif a == 0 { print(0) }"
-                          + "".join(f" else if a == {i} {{ print({i}) }}" for i in range(1, d))
-                          + "\n", f"{d - 1}\n"),
-        "call arguments": ("def f(x) { return x }\nprint(" + "f(" * d + "3" + ")" * d + ")\n", "3\n"),
         "dictionaries": ("x = " + "{a: " * d + "5" + "}" * d + "\nprint(typeof(x))\n", "dict\n"),
-        "index chain": ("a = [1]\nprint(len(a" + "[0]" * d + "))\n", "null\n"),
-        "operator chain": ("print(0" + " + 1" * d + ")\n", f"{d}\n"),
+        "call arguments": ("def f(x) { return x }\nx = " + "f(" * d + "3" + ")" * d + "\nprint(x)\n", "3\n"),
+        "minus signs": ("x = " + "-" * d + "7\nprint(x)\n", "7\n" if d % 2 == 0 else "-7\n"),
+        "not": ("x = " + "not " * d + "true\nprint(x)\n", "true\n" if d % 2 == 0 else "false\n"),
+        "operator chain": ("x = 0" + " + 1" * d + "\nprint(x)\n", f"{d}\n"),
+        "index chain": ("a = [1]\nx = a" + "[0]" * d + "\nprint(x)\n", "null\n"),
+        "member chain": ("a = {b: 1}\nx = a" + ".b" * d + "\nprint(x)\n", "null\n"),
+        "if blocks": ("if true { " * d + "x = 1 " + "}" * d + "\nprint(x)\n", "1\n"),
+        "while bodies": ("n = 0\n" + "while n < 1 { " * d + "n = 1 " + "}" * d + "\nprint(n)\n", "1\n"),
+        "for bodies": ("for i in 0..1 { " * d + "x = i " + "}" * d + "\nprint(x)\n", "0\n"),
+        "match arms": ("v = 0\n" + "match v { _ => { " * d + "v = 1 " + "} }" * d + "\nprint(v)\n", "1\n"),
+        "try bodies": ("try { " * d + "x = 1 " + "} catch e { }" * d + "\nprint(x)\n", "1\n"),
+        "function bodies": ("def f() { " * d + "}" * d + "\nprint(1)\n", "1\n"),
     }
 
 
@@ -104,14 +106,19 @@ def expect_run(label, result, out, err, status):
 
 
 def nesting_within_limit(kovrel, sanitized):
-    for label, (script, out) in nested(NESTING_OK).items():
+    """The documented depth itself parses and runs, for every construct; so does an else-if
+    chain of the same length, which follows rather than nests."""
+    for label, (script, out) in nested(NESTING_LIMIT).items():
         expect_run(label, run(kovrel, script), out, "", 0)
+    d = NESTING_LIMIT
+    chain = ("a = " + str(d - 1) + "\nif a == 0 { print(0) }"
+             + "".join(f" else if a == {i} {{ print({i}) }}" for i in range(1, d)) + "\n")
+    expect_run("else-if chain", run(kovrel, chain), f"{d - 1}\n", "", 0)
 
 
 def nesting_beyond_limit(kovrel, sanitized):
-    for label, (script, _) in nested(NESTING_TOO_DEEP).items():
-        if label in ("else-if chain", "operator chain"):
-            continue  # these nest only as deep as the script is long; not a depth test
+    """One level more fails before anything runs, for every construct."""
+    for label, (script, _) in nested(NESTING_LIMIT + 1).items():
         expect_run(label, run(kovrel, "print(1)\n" + script), "", NESTING_ERROR, 1)
 
 
