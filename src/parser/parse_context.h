@@ -11,11 +11,13 @@
 namespace kovrel {
 
 struct ParseContext {
-    explicit ParseContext(const std::vector<Token>& tokens) : cursor(tokens) {}
+    explicit ParseContext(const std::vector<Token>& tokens);
 
     TokenCursor cursor;
-    // Nesting of the tree being built, counted against max_nesting_depth.
+    // Nesting of the tree being built, counted against depth_limit: max_nesting_depth on
+    // the full-size stack, proportionally less on a smaller one.
     std::size_t depth = 0;
+    const std::size_t depth_limit;
 
     // The String value of a name used as a member key or dictionary key. Made once per
     // name and parse, so `p.x` written a thousand times shares one string.

@@ -1,6 +1,7 @@
 #include "support/memory_budget.h"
 
 #include "support/fatal.h"
+#include "support/memory_limits.h"
 
 #include <malloc.h>
 #include <sys/mman.h>
@@ -14,6 +15,10 @@
 #include <cstdlib>
 #include <mutex>
 #include <new>
+
+#ifdef KOVREL_MIMALLOC
+#include <mimalloc.h>
+#endif
 
 namespace kovrel {
 
@@ -31,31 +36,30 @@ void add_in_use(std::size_t delta) noexcept {
     in_use.store(in_use.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
 }
 
-// Three quarters of what the machine reports as available when first asked, leaving room
-// for the C library, ICU, SDL and the kernel's own needs.
+// Room kept under an address-space or data limit for what gets mapped outside the budget
+// later: ICU's and SDL's libraries and data, the C library's own bookkeeping.
+constexpr std::size_t mapping_reserve = std::size_t{64} << 20;
+// Never less than this, so that reporting an exhausted budget can still allocate a line.
+constexpr std::size_t least_budget = std::size_t{4} << 20;
+
+// The smallest room any limit leaves: three quarters of the machine's available memory (room
+// for the C library, ICU, SDL and the kernel), the control group's limit less its use, and
+// the address-space and data limits less what is mapped (and a reserve).
+std::size_t work_out_budget() noexcept {
+    std::size_t room = std::min(machine_room(), cgroup_room());
+    const std::size_t limited = rlimit_room();
+    if (limited != no_limit) room = std::min(room, limited > 2 * mapping_reserve ? limited - mapping_reserve : limited / 2);
+    return std::max(room, least_budget);
+}
+
+std::atomic<std::size_t> worked_out_budget{0};
+
 std::size_t default_budget() noexcept {
-    static const std::size_t value = [] {
-        std::size_t available = 0;
-        if (std::FILE* f = std::fopen("/proc/meminfo", "r")) {
-            char line[256];
-            while (std::fgets(line, sizeof line, f)) {
-                unsigned long long kib = 0;
-                if (std::sscanf(line, "MemAvailable: %llu kB", &kib) == 1) {
-                    available = static_cast<std::size_t>(kib) * 1024;
-                    break;
-                }
-            }
-            std::fclose(f);
-        }
-        if (available == 0) {
-            long pages = sysconf(_SC_AVPHYS_PAGES);
-            long page_size = sysconf(_SC_PAGESIZE);
-            if (pages > 0 && page_size > 0)
-                available = static_cast<std::size_t>(pages) * static_cast<std::size_t>(page_size);
-        }
-        if (available == 0) available = std::size_t{1} << 30;
-        return available / 4 * 3;
-    }();
+    std::size_t value = worked_out_budget.load(std::memory_order_relaxed);
+    if (value == 0) {
+        value = work_out_budget();
+        worked_out_budget.store(value, std::memory_order_relaxed);
+    }
     return value;
 }
 
@@ -81,6 +85,9 @@ std::size_t default_budget() noexcept {
 #if __has_feature(address_sanitizer)
 #define KOVREL_SMALL_BLOCKS 0
 #endif
+#endif
+#ifdef KOVREL_MIMALLOC
+#define KOVREL_SMALL_BLOCKS 0
 #endif
 #ifndef KOVREL_SMALL_BLOCKS
 #define KOVREL_SMALL_BLOCKS 1
@@ -205,18 +212,28 @@ void advise_huge_pages(void* p, std::size_t size) noexcept {
     if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
+#ifdef KOVREL_MIMALLOC
+inline void* backing_allocate(std::size_t size) noexcept { return mi_malloc(size); }
+inline std::size_t backing_size(void* p) noexcept { return mi_usable_size(p); }
+inline void backing_free(void* p) noexcept { mi_free(p); }
+#else
+inline void* backing_allocate(std::size_t size) noexcept { return std::malloc(size); }
+inline std::size_t backing_size(void* p) noexcept { return malloc_usable_size(p); }
+inline void backing_free(void* p) noexcept { std::free(p); }
+#endif
+
 void* allocate_large(std::size_t size, bool may_throw) {
     if (!within_budget(size)) {
         if (may_throw) refuse();
         return nullptr;
     }
-    void* p = std::malloc(size);
+    void* p = backing_allocate(size);
     if (p == nullptr) {
         if (may_throw) refuse();
         return nullptr;
     }
     if (size >= huge_advice_from) advise_huge_pages(p, size);
-    add_in_use(malloc_usable_size(p));
+    add_in_use(backing_size(p));
     return p;
 }
 
@@ -269,8 +286,8 @@ void* allocate(std::size_t size, bool may_throw) {
 
 [[gnu::noinline]] void release_large(void* p) noexcept {
     if (p == nullptr) return;
-    add_in_use(0 - malloc_usable_size(p));
-    std::free(p);
+    add_in_use(0 - backing_size(p));
+    backing_free(p);
 }
 
 inline void release(void* p) noexcept {
@@ -295,6 +312,11 @@ std::size_t memory_budget() noexcept {
     const std::size_t limit = o != 0 ? o : default_budget();
     known_limit.store(limit, std::memory_order_relaxed);
     return limit;
+}
+
+void refresh_memory_budget() noexcept {
+    worked_out_budget.store(work_out_budget(), std::memory_order_relaxed);
+    memory_budget();
 }
 
 void set_memory_budget(std::size_t bytes) noexcept {

@@ -165,6 +165,39 @@ def memory(kovrel, sanitized):
                    "before\n", MEMORY_ERROR, 1)
 
 
+def address_space_limit(kovrel, sanitized):
+    """Under `prlimit --as` small enough that the full-size stack cannot be mapped, the
+    interpreter still gets a stack (half the room left) with the nesting limit scaled to it:
+    a fifth of the documented depth runs, nesting past the documented depth and runaway
+    recursion end with their usual lines, memory runs out with "Error: out of memory". With
+    too little room for any stack, one "Error: " line and nothing runs."""
+    if sanitized:
+        return SKIPPED
+    one_gib = ["prlimit", f"--as={1 << 30}", kovrel]
+    fifth = NESTING_LIMIT // 5
+    checks = [
+        ("nesting a fifth of the limit", nested(fifth)["parentheses"][0], nested(fifth)["parentheses"][1], "", 0),
+        ("nesting past the limit", nested(NESTING_LIMIT + 1)["if blocks"][0], "", NESTING_ERROR, 1),
+        ("recursion", "def down(n) {\n  if n == 0 { return 0 }\n  return down(n - 1) + 1\n}\n"
+                      f"print(down({fifth}))\n", f"{fifth}\n", "", 0),
+        ("runaway recursion", RECURSION_SCRIPTS["operand"] + "f(0)\n", "", RECURSION_ERROR, 1),
+        ("memory", MEMORY_SCRIPTS["string doubling"], "", MEMORY_ERROR, 1),
+    ]
+    with tempfile.TemporaryDirectory() as work:
+        path = os.path.join(work, "case.kv")
+        for label, script, out, err, status in checks:
+            with open(path, "w") as f:
+                f.write(script)
+            expect_run(f"1 GiB: {label}", execute(one_gib + [path], "", False), out, err, status)
+        with open(path, "w") as f:
+            f.write('print("never")\n')
+        got_out, got_err, got_status = execute(["prlimit", f"--as={28 << 20}", kovrel, path], "", False)
+        expect("28 MiB: standard output", got_out, "")
+        expect("28 MiB: exit status", got_status, 1)
+        if not re.fullmatch(r"Error: cannot reserve the interpreter's stack: [^\n]*\n", got_err):
+            raise Failure(f"28 MiB: standard error: got {got_err!r}")
+
+
 def unicode_library_missing(kovrel, sanitized):
     """ICU is loaded on the first text beyond ASCII that needs it; when it cannot be (here a
     broken copy shadows it), that run ends with one "Error: " line and status 1, and runs that
@@ -209,7 +242,7 @@ def repl_after_limits(kovrel, sanitized):
 
 
 CASES = {f.__name__: f for f in (nesting_within_limit, nesting_beyond_limit, recursion_within_limit,
-                                 unicode_library_missing,
+                                 unicode_library_missing, address_space_limit,
                                  recursion_runaway, memory, repl_after_limits)}
 
 
