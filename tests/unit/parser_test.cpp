@@ -360,9 +360,12 @@ TEST(ParserDepth, TenThousandLevelsParse) {
     for (const DeepCase& c : deep_cases) EXPECT_EQ(parse_on_big_stack(c.make(10000)), "ok") << c.name;
 }
 
-TEST(ParserDepth, BeyondTheLimitIsAFatalError) {
+// The limit itself parses and one level more does not, whatever the construct: each case
+// nests exactly n levels (a statement or expression adds none of its own).
+TEST(ParserDepth, TheLimitIsTheSameForEveryConstruct) {
     for (const DeepCase& c : deep_cases) {
         if (!c.check_limit) continue;
+        EXPECT_EQ(parse_on_big_stack(c.make(max_nesting_depth)), "ok") << c.name;
         EXPECT_EQ(parse_on_big_stack(c.make(max_nesting_depth + 1)), "maximum nesting depth exceeded") << c.name;
     }
 }
