@@ -4,7 +4,6 @@
 #include <unicode/utypes.h>
 
 #include <cstdint>
-#include <algorithm>
 #include <cstring>
 #include <memory>
 
