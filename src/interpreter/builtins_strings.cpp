@@ -15,6 +15,7 @@
 #include "interpreter/builtins.h"
 #include "interpreter/builtins_strings.h"
 #include "support/case_mapping.h"
+#include "support/interrupt.h"
 #include "support/text_search.h"
 
 namespace kovrel {
@@ -134,6 +135,7 @@ Value builtin_split(Interpreter& interp, const Args& args) {
         pieces.reserve(text.size() + 2);
         pieces.push_back(Value::string({}));
         for (std::size_t pos = 0; pos < text.size();) {
+            if (pieces.size() % (std::size_t{1} << 16) == 0) poll_interrupt();
             const std::size_t length = character_length(text, pos);
             pieces.push_back(Value::string(text.substr(pos, length)));
             pos += length;
@@ -164,11 +166,14 @@ Value builtin_split(Interpreter& interp, const Args& args) {
         piece_end[count++] = found;
         start = found + separator.size();
     }
+    // Millions of pieces take a while: a pending interrupt is honoured every 64Ki of them.
+    constexpr std::size_t poll_every = std::size_t{1} << 16;
     for (std::size_t at = next_separator(start); at != std::string_view::npos; at = next_separator(at + separator.size()))
-        ++count;
+        if (++count % poll_every == 0) poll_interrupt();
     pieces.reserve(count + 1);
     start = 0;
     for (std::size_t i = 0; i < count; ++i) {
+        if (i % poll_every == poll_every - 1) poll_interrupt();
         const std::size_t found = next_separator(start);
         pieces.push_back(Value::string(text.substr(start, found - start)));
         start = found + separator.size();

@@ -5,6 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "interpreter/interpreter.h"
+#include "lexer/lexer.h"
+#include "parser/parser.h"
+#include "parser/symbols.h"
 #include "support/fatal.h"
 #include "support/interrupt.h"
 #include "support/text_search.h"
@@ -66,6 +70,23 @@ TEST(TextSearch, PendingInterruptEndsALongSearch) {
     interrupt_requested.store(true);
     EXPECT_EQ(find_text("short text", "text"), 6u);
     interrupt_requested.store(false);
+}
+
+// split with millions of pieces (short separators, or the empty one) looks at the flag
+// between pieces, where no single search runs long.
+TEST(TextSearch, LongSplitsHonourAPendingInterrupt) {
+    Interpreter interp;
+    std::string text;
+    for (int i = 0; i < 200000; ++i) text += "a,";
+    interp.set_variable(intern("s"), Value::string(text));
+    for (const char* source : {"p = split(s, \",\")", "p = split(s, \"\")", "p = split(s, \"a,\")"}) {
+        const StmtList program = parse_program(tokenize(source));
+        interrupt_requested.store(true);
+        EXPECT_THROW(interp.execute(*program[0]), FatalError) << source;
+        EXPECT_FALSE(interrupt_requested.load()) << source;
+        interp.execute(*program[0]);  // without an interrupt it runs to the end
+        EXPECT_TRUE(interp.lookup_variable(intern("p")).is(ValueKind::Array)) << source;
+    }
 }
 
 }  // namespace
