@@ -22,6 +22,7 @@ struct Path {
         if (a.size() + b.size() + c.size() >= sizeof text) return false;
         size = 0;
         for (std::string_view part : {a, b, c}) {
+            if (part.empty()) continue;  // an empty view may have no data pointer at all
             std::memcpy(text + size, part.data(), part.size());
             size += part.size();
         }
