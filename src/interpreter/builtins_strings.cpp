@@ -2,7 +2,8 @@
 //
 // contains, split and concat work on display texts, so they accept any kinds; slice counts
 // characters (Unicode scalar values), upper and lower use the full default case mapping.
-// Results are built once with their size reserved: nothing here is quadratic in the text.
+// Results are built once with their size reserved, and texts are searched in linear time
+// (support/text_search.h): nothing here is quadratic in the text.
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +15,8 @@
 #include "interpreter/builtins.h"
 #include "interpreter/builtins_strings.h"
 #include "support/case_mapping.h"
+#include "support/interrupt.h"
+#include "support/text_search.h"
 
 namespace kovrel {
 
@@ -114,7 +117,7 @@ Value builtin_contains(Interpreter& interp, const Args& args) {
     const DisplayText text(haystack);
     const DisplayText part(needle);
     const std::string_view needle_text = part.view();
-    const std::size_t at = needle_text.size() == 1 ? find_byte(text.view(), needle_text[0], 0) : text.view().find(needle_text);
+    const std::size_t at = needle_text.size() == 1 ? find_byte(text.view(), needle_text[0], 0) : find_text(text.view(), needle_text);
     return Value::boolean(at != std::string_view::npos);
 }
 
@@ -132,6 +135,7 @@ Value builtin_split(Interpreter& interp, const Args& args) {
         pieces.reserve(text.size() + 2);
         pieces.push_back(Value::string({}));
         for (std::size_t pos = 0; pos < text.size();) {
+            if (pieces.size() % (std::size_t{1} << 16) == 0) poll_interrupt();
             const std::size_t length = character_length(text, pos);
             pieces.push_back(Value::string(text.substr(pos, length)));
             pos += length;
@@ -145,7 +149,7 @@ Value builtin_split(Interpreter& interp, const Args& args) {
     std::size_t piece_start[remembered];
     std::size_t piece_end[remembered];
     const auto next_separator = [&](std::size_t from) {
-        return separator.size() == 1 ? find_byte(text, separator[0], from) : text.find(separator, from);
+        return separator.size() == 1 ? find_byte(text, separator[0], from) : find_text(text, separator, from);
     };
     std::size_t count = 0;
     std::size_t start = 0;
@@ -162,11 +166,14 @@ Value builtin_split(Interpreter& interp, const Args& args) {
         piece_end[count++] = found;
         start = found + separator.size();
     }
+    // Millions of pieces take a while: a pending interrupt is honoured every 64Ki of them.
+    constexpr std::size_t poll_every = std::size_t{1} << 16;
     for (std::size_t at = next_separator(start); at != std::string_view::npos; at = next_separator(at + separator.size()))
-        ++count;
+        if (++count % poll_every == 0) poll_interrupt();
     pieces.reserve(count + 1);
     start = 0;
     for (std::size_t i = 0; i < count; ++i) {
+        if (i % poll_every == poll_every - 1) poll_interrupt();
         const std::size_t found = next_separator(start);
         pieces.push_back(Value::string(text.substr(start, found - start)));
         start = found + separator.size();

@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "parser/parse_context.h"
+#include "support/stack_guard.h"
 
 namespace kovrel {
 
@@ -140,6 +141,7 @@ ExprPtr parse_postfix(ParseContext& context) {
             set_source_position(*expr, start);
         } else if (kind == TokenKind::LParen) {
             cursor.advance();
+            chain.grow();
             std::vector<ExprPtr> args = parse_expression_list(context);
             cursor.expect(TokenKind::RParen);
             if (expr->kind == ExprKind::Variable) {
@@ -190,19 +192,23 @@ ExprPtr parse_primary_here(ParseContext& context) {
         case TokenKind::LParen: {
             // No node for the parentheses: they only group.
             cursor.advance();
+            NestingGuard guard(context);
             ExprPtr inner = parse_expression(context);
             cursor.expect(TokenKind::RParen);
             return inner;
         }
         case TokenKind::LBracket: {
             cursor.advance();
+            NestingGuard guard(context);
             std::vector<ExprPtr> elements = parse_expression_list(context);
             cursor.expect(TokenKind::RBracket);
             return make_expr<ArrayLiteralExpr>(std::move(elements));
         }
-        case TokenKind::LBrace:
+        case TokenKind::LBrace: {
             cursor.advance();
+            NestingGuard guard(context);
             return parse_dictionary(context);
+        }
         case TokenKind::KwLet: case TokenKind::KwDef: case TokenKind::KwReturn: case TokenKind::KwIf:
         case TokenKind::KwElse: case TokenKind::KwWhile: case TokenKind::KwFor: case TokenKind::KwIn:
         case TokenKind::KwBreak: case TokenKind::KwContinue: case TokenKind::KwAnd: case TokenKind::KwOr:
@@ -256,7 +262,7 @@ bool ends_list(TokenKind kind) {
 
 // expression := binary(0)
 ExprPtr parse_expression(ParseContext& context) {
-    NestingGuard guard(context);
+    check_stack_depth();  // an expression adds no level; the bracket or operator around it did
     return parse_binary(context, 0);
 }
 

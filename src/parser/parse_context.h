@@ -11,12 +11,13 @@
 namespace kovrel {
 
 struct ParseContext {
-    ParseContext(const std::vector<Token>& tokens, const std::vector<SourcePos>* positions)
-        : cursor(tokens, positions) {}
+    ParseContext(const std::vector<Token>& tokens, const std::vector<SourcePos>* positions);
 
     TokenCursor cursor;
-    // Nesting of the tree being built, counted against max_nesting_depth.
+    // Nesting of the tree being built, counted against depth_limit: max_nesting_depth on
+    // the full-size stack, proportionally less on a smaller one.
     std::size_t depth = 0;
+    const std::size_t depth_limit;
 
     // The String value of a name used as a member key or dictionary key. Made once per
     // name and parse, so `p.x` written a thousand times shares one string.
@@ -33,8 +34,11 @@ private:
     std::vector<Value> name_strings_;  // indexed by Symbol; Null until first used
 };
 
-// Entered by each function on a recursion cycle of the parser: checks the host stack and
-// counts one level of nesting.
+// Held while the inside of one bracket pair or block is parsed: checks the host stack and
+// counts one level of nesting. Statements and expressions as such count nothing, so every
+// construct reaches the same depth: a block, a pair of parentheses, brackets or braces
+// (grouping, array, dictionary, argument list, index), a prefix operator and a link of an
+// operator or postfix chain are one level each.
 class NestingGuard {
 public:
     explicit NestingGuard(ParseContext& context);

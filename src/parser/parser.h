@@ -10,9 +10,12 @@
 
 namespace kovrel {
 
-// How deep the tree may nest: brackets, blocks, prefix operators and also the length of
-// operator and postfix chains (`1+1+...+1` is a left-leaning tree as deep as the chain is
-// long, and evaluating or copying it recurses that deep). Deeper input ends the parse with
+// How deep the tree may nest, counting one level for each block, each pair of brackets
+// (grouping, array, dictionary, argument list, index), each prefix operator and each link
+// of an operator or postfix chain (`1+1+...+1` is a left-leaning tree as deep as the chain
+// is long, and evaluating or copying it recurses that deep). A statement or expression adds
+// nothing of its own: `if` blocks nested n deep, n parentheses and a chain of n operators
+// are each depth n. Deeper input ends the parse with
 // FatalError("maximum nesting depth exceeded").
 inline constexpr std::size_t max_nesting_depth = 100000;
 

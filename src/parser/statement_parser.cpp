@@ -5,6 +5,7 @@
 // none is taken after a statement that ends with a block.
 #include "parser/parse_context.h"
 #include "parser/parser.h"
+#include "support/stack_guard.h"
 
 namespace kovrel {
 
@@ -241,7 +242,7 @@ StmtPtr parse_statement_here(ParseContext& context) {
 }  // namespace
 
 StmtPtr parse_statement(ParseContext& context) {
-    NestingGuard guard(context);
+    check_stack_depth();  // a statement adds no level; the block around it did
     const SourcePos start = context.cursor.source_position();
     StmtPtr stmt = parse_statement_here(context);
     if (stmt) set_source_position(*stmt, start);

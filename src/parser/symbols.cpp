@@ -4,6 +4,8 @@
 #include <deque>
 #include <vector>
 
+#include "interpreter/value.h"
+
 namespace kovrel {
 
 namespace {
@@ -40,6 +42,18 @@ public:
     const std::string& name(Symbol symbol) const { return names_[symbol]; }
     std::size_t size() const { return names_.size(); }
 
+    std::size_t longest_probe() const {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t longest = 0;
+        for (std::size_t i = 0; i < slots_.size(); ++i) {
+            if (slots_[i].symbol == empty_slot) continue;
+            const std::size_t home = hash_name(views_[slots_[i].symbol]) & mask;
+            const std::size_t walked = ((i - home) & mask) + 1;
+            if (walked > longest) longest = walked;
+        }
+        return longest;
+    }
+
 private:
     struct Slot {
         Symbol symbol;
@@ -52,38 +66,10 @@ private:
         return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
     }
 
-    // Eight bytes at a time, the last few bytes gathered into one word, then a final mix so
-    // that the low bits that pick a slot depend on every byte.
-    static std::uint64_t hash_name(std::string_view name) {
-        const char* p = name.data();
-        std::size_t left = name.size();
-        std::uint64_t h = 0xcbf29ce484222325ULL ^ left;
-        for (; left >= 8; p += 8, left -= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, 8);
-            h = (h ^ word) * 0x100000001b3ULL;
-            h ^= h >> 29;
-        }
-        std::uint64_t tail = 0;
-        unsigned shift = 0;
-        if (left & 4) {
-            std::uint32_t part;
-            std::memcpy(&part, p, 4);
-            tail = part;
-            p += 4;
-            shift = 32;
-        }
-        if (left & 2) {
-            std::uint16_t part;
-            std::memcpy(&part, p, 2);
-            tail |= std::uint64_t{part} << shift;
-            p += 2;
-            shift += 16;
-        }
-        if (left & 1) tail |= std::uint64_t{static_cast<unsigned char>(*p)} << shift;
-        h = (h ^ tail) * 0x9e3779b97f4a7c15ULL;
-        return h ^ (h >> 31);
-    }
+    // The dictionaries' keyed hash (SipHash under a key drawn per process): a script cannot
+    // choose names that share their low bits and so make every probe walk one long cluster,
+    // which an unkeyed hash allowed (parsing grew quadratic in the number of such names).
+    static std::uint64_t hash_name(std::string_view name) noexcept { return key_hash(name); }
 
     void place(Symbol symbol, std::uint64_t hash) {
         const std::size_t mask = slots_.size() - 1;
@@ -114,5 +100,6 @@ SymbolTable& table() {
 Symbol intern(std::string_view name) { return table().intern(name); }
 const std::string& symbol_name(Symbol symbol) { return table().name(symbol); }
 std::size_t symbol_count() { return table().size(); }
+std::size_t longest_symbol_probe() { return table().longest_probe(); }
 
 }  // namespace kovrel

@@ -13,5 +13,8 @@ using Symbol = std::uint32_t;
 Symbol intern(std::string_view name);
 const std::string& symbol_name(Symbol symbol);
 std::size_t symbol_count();
+// The most slots a lookup of an interned name walks: stays small whatever names a script
+// uses (tests check it against names crafted to collide).
+std::size_t longest_symbol_probe();
 
 }  // namespace kovrel

@@ -55,6 +55,14 @@ public:
         open_braces_ = 0;
     }
 
+    // Clears and gives the text's memory back: after an entry outgrew the budget, keeping
+    // its capacity would leave the next entries no room.
+    void drop() {
+        std::string().swap(text_);
+        open_parens_ = 0;
+        open_braces_ = 0;
+    }
+
 private:
     std::string text_;
     // 64 bits: a line of billions of brackets must not overflow.
@@ -105,7 +113,7 @@ void interactive_loop(LineReader& reader) {
         } catch (const FatalError& error) {
             // A line too long to hold: it is skipped, and with it the entry it belonged to.
             report_abandoned(error.what());
-            entry.clear();
+            entry.drop();
             continue;
         }
         switch (status) {
@@ -128,8 +136,22 @@ void interactive_loop(LineReader& reader) {
             out_write("Goodbye!\n");
             return;
         }
-        reader.remember(trimmed);
-        entry.add_line(trimmed);
+        try {
+            reader.remember(trimmed);
+            entry.add_line(trimmed);
+        } catch (const std::bad_alloc&) {
+            // An unfinished entry that outgrew memory is dropped like an entry that ran out
+            // while running; the lines after it are read as new entries.
+            report_abandoned("out of memory");
+            entry.drop();
+            std::string().swap(line);
+            continue;
+        } catch (const std::length_error&) {
+            report_abandoned("out of memory");
+            entry.drop();
+            std::string().swap(line);
+            continue;
+        }
         if (!entry.complete()) continue;
         run_entry(interpreter, entry.text());
         entry.clear();

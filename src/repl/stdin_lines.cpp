@@ -25,6 +25,10 @@ struct StdinBuffer {
     std::size_t begin = 0;
     std::size_t end = 0;
     bool at_end = false;
+    // The line being read outgrew memory: what is left of it, up to its line feed, is
+    // skipped by the next read rather than at once, so that the error is reported first (a
+    // stream without line feeds, such as /dev/zero, would never let the skip end).
+    bool skipping_line = false;
 };
 
 StdinBuffer& stdin_buffer() {
@@ -54,16 +58,23 @@ Fill refill(StdinBuffer& buffer) {
     }
 }
 
-// Consumes input up to and including the next line feed, keeping none of it.
-void skip_rest_of_line(StdinBuffer& buffer) {
+// Consumes input up to and including the next line feed, keeping none of it: Line when the
+// line feed was reached.
+LineStatus skip_rest_of_line(StdinBuffer& buffer) {
     for (;;) {
-        if (buffer.begin == buffer.end && refill(buffer) != Fill::Data) return;
+        if (buffer.begin == buffer.end) {
+            switch (refill(buffer)) {
+                case Fill::Data: break;
+                case Fill::End: return LineStatus::End;
+                case Fill::Interrupted: return LineStatus::Interrupted;
+            }
+        }
         const char* start = buffer.bytes + buffer.begin;
         std::size_t available = buffer.end - buffer.begin;
         const void* feed = std::memchr(start, '\n', available);
         if (feed) {
             buffer.begin += static_cast<std::size_t>(static_cast<const char*>(feed) - start) + 1;
-            return;
+            return LineStatus::Line;
         }
         buffer.begin = buffer.end;
     }
@@ -123,12 +134,18 @@ LineStatus read_stdin_line(std::string& line) {
     // Whatever was printed before this read (a prompt, say) must be visible first.
     out_flush();
     StdinBuffer& buffer = stdin_buffer();
+    if (buffer.skipping_line) {
+        const LineStatus skipped = skip_rest_of_line(buffer);
+        if (skipped != LineStatus::Line) return skipped;  // still skipping after an interrupt
+        buffer.skipping_line = false;
+    }
     try {
         return read_line_into(buffer, line);
     } catch (const std::bad_alloc&) {
-        // A line longer than memory allows: drop all of it so that reading can go on.
+        // A line longer than memory allows: drop what was read of it, and the rest with the
+        // next read, so that reading can go on after the error is shown.
         std::string().swap(line);
-        skip_rest_of_line(buffer);
+        buffer.skipping_line = true;
         throw FatalError("out of memory");
     }
 }

@@ -16,8 +16,9 @@ enum class LineStatus {
 
 // Replaces `line` with the next line of standard input. At the end of input an unterminated
 // last line is still a Line; the following call gives End. When Interrupted, the bytes of the
-// unfinished line are dropped. A line too long for the memory budget is skipped whole and
-// reported as FatalError("out of memory").
+// unfinished line are dropped. A line too long for the memory budget is reported at once as
+// FatalError("out of memory"), with what was read of it dropped; the next call first skips
+// the rest of that line (an endless line is skipped until the end of input or an interrupt).
 LineStatus read_stdin_line(std::string& line);
 
 // Blocks until standard input can be read without waiting (data, end of input or an error)

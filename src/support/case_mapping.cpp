@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "support/icu_library.h"
+#include "support/interrupt.h"
 
 namespace kovrel {
 
@@ -31,8 +32,10 @@ UCaseMap* root_case_map() {
 
 using Utf8Mapper = int32_t (*)(const UCaseMap*, char*, int32_t, const char*, int32_t, UErrorCode*);
 
-// ICU takes 32-bit lengths; longer texts are mapped in pieces of at most this many bytes.
-constexpr std::size_t max_piece = std::size_t{1} << 28;
+// ICU takes 32-bit lengths; longer texts are mapped in pieces of at most this many bytes
+// (tests set a smaller size to reach the cuts with short texts).
+constexpr std::size_t default_max_piece = std::size_t{1} << 28;
+std::size_t max_piece = default_max_piece;
 
 // Runs an ICU UTF-8 mapper on one piece, appending to `out` and growing the buffer once if
 // the first guess was short. ICU passes ill-formed bytes through; if it cannot run at all
@@ -64,17 +67,59 @@ void map_piece(std::string& out, std::string_view piece, Utf8Mapper mapper) {
     out.resize(start + static_cast<std::size_t>(needed));
 }
 
-// Where to end a piece of a long text: before an ASCII space if there is one near the
-// limit (a space is neither cased nor case-ignorable, so no case context crosses it),
-// else at any character boundary.
+bool is_continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+// The character that starts at `start` (a character boundary inside the text). Bytes that
+// do not form UTF-8 count as characters of their own; their value only needs to be one that
+// is no sigma and not case-ignorable, which a lone byte above 0x7F decodes to.
+char32_t character_at(std::string_view text, std::size_t start) {
+    const auto lead = static_cast<unsigned char>(text[start]);
+    if (lead < 0x80) return lead;
+    const std::size_t length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if (start + length > text.size()) return lead;
+    char32_t c = lead & (0x7F >> length);
+    for (std::size_t i = start + 1; i < start + length; ++i) {
+        if (!is_continuation(text[i])) return lead;
+        c = (c << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
+    }
+    return c;
+}
+
+// Start of the character that ends at `end` (> 0).
+std::size_t character_start_before(std::string_view text, std::size_t end) {
+    std::size_t start = end - 1;
+    while (start > 0 && end - start < 4 && is_continuation(text[start])) --start;
+    return start;
+}
+
+// Whether the case mapping of a neighbour can look through `c`. Lowering is context
+// sensitive in one place: a capital sigma becomes final sigma unless a cased letter follows
+// it, looking past case-ignorable characters (apostrophes, full stops, combining marks, ...),
+// and only after a cased letter, looking back the same way. A cut between two characters
+// that are neither case-ignorable nor a capital sigma therefore changes nothing: every
+// sigma's look either way stops inside its own piece, at a character it sees as it is.
+bool blocks_case_context(char32_t c) {
+    constexpr char32_t capital_sigma = 0x03A3;
+    if (c < 0x80) return c != '\'' && c != '.' && c != ':' && c != '^' && c != '`';
+    return c != capital_sigma && !icu_library().has_binary_property(static_cast<UChar32>(c), UCHAR_CASE_IGNORABLE);
+}
+
+// Where to end a piece of a long text: the last place at most max_piece bytes in where both
+// neighbouring characters block the case context (see above), looking back over at most a
+// quarter of a piece; when there is none (a quarter piece of sigmas and combining marks),
+// at any character boundary.
 std::size_t piece_end(std::string_view text) {
     if (text.size() <= max_piece) return text.size();
     std::size_t end = max_piece;
-    for (std::size_t i = end; i > max_piece - 4096; --i) {
-        if (text[i] == ' ') return i;
+    while (end > 0 && is_continuation(text[end])) --end;
+    if (end == 0) return max_piece;  // no character boundary at all: bytes that are not UTF-8
+    const std::size_t lowest = max_piece - max_piece / 4;
+    for (std::size_t at = end; at > lowest;) {
+        const std::size_t before = character_start_before(text, at);
+        if (blocks_case_context(character_at(text, before)) && blocks_case_context(character_at(text, at))) return at;
+        at = before;
     }
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    return end > 0 ? end : max_piece;
+    return end;
 }
 
 std::string map_with_icu(std::string_view text, Utf8Mapper mapper) {
@@ -84,11 +129,14 @@ std::string map_with_icu(std::string_view text, Utf8Mapper mapper) {
         const std::size_t end = piece_end(text);
         map_piece(out, text.substr(0, end), mapper);
         text.remove_prefix(end);
+        if (!text.empty()) poll_interrupt();
     }
     return out;
 }
 
 }  // namespace
+
+void set_case_mapping_piece_bytes(std::size_t bytes) noexcept { max_piece = bytes != 0 ? bytes : default_max_piece; }
 
 bool is_ascii(std::string_view text) noexcept {
     for (unsigned char c : text) {

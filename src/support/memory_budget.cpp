@@ -1,15 +1,14 @@
 #include "support/memory_budget.h"
 
 #include "support/fatal.h"
+#include "support/memory_limits.h"
 
 #include <malloc.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -31,31 +30,30 @@ void add_in_use(std::size_t delta) noexcept {
     in_use.store(in_use.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
 }
 
-// Three quarters of what the machine reports as available when first asked, leaving room
-// for the C library, ICU, SDL and the kernel's own needs.
+// Room kept under an address-space or data limit for what gets mapped outside the budget
+// later: ICU's and SDL's libraries and data, the C library's own bookkeeping.
+constexpr std::size_t mapping_reserve = std::size_t{64} << 20;
+// Never less than this, so that reporting an exhausted budget can still allocate a line.
+constexpr std::size_t least_budget = std::size_t{4} << 20;
+
+// The smallest room any limit leaves: three quarters of the machine's available memory (room
+// for the C library, ICU, SDL and the kernel), the control group's limit less its use, and
+// the address-space and data limits less what is mapped (and a reserve).
+std::size_t work_out_budget() noexcept {
+    std::size_t room = std::min(machine_room(), cgroup_room());
+    const std::size_t limited = rlimit_room();
+    if (limited != no_limit) room = std::min(room, limited > 2 * mapping_reserve ? limited - mapping_reserve : limited / 2);
+    return std::max(room, least_budget);
+}
+
+std::atomic<std::size_t> worked_out_budget{0};
+
 std::size_t default_budget() noexcept {
-    static const std::size_t value = [] {
-        std::size_t available = 0;
-        if (std::FILE* f = std::fopen("/proc/meminfo", "r")) {
-            char line[256];
-            while (std::fgets(line, sizeof line, f)) {
-                unsigned long long kib = 0;
-                if (std::sscanf(line, "MemAvailable: %llu kB", &kib) == 1) {
-                    available = static_cast<std::size_t>(kib) * 1024;
-                    break;
-                }
-            }
-            std::fclose(f);
-        }
-        if (available == 0) {
-            long pages = sysconf(_SC_AVPHYS_PAGES);
-            long page_size = sysconf(_SC_PAGESIZE);
-            if (pages > 0 && page_size > 0)
-                available = static_cast<std::size_t>(pages) * static_cast<std::size_t>(page_size);
-        }
-        if (available == 0) available = std::size_t{1} << 30;
-        return available / 4 * 3;
-    }();
+    std::size_t value = worked_out_budget.load(std::memory_order_relaxed);
+    if (value == 0) {
+        value = work_out_budget();
+        worked_out_budget.store(value, std::memory_order_relaxed);
+    }
     return value;
 }
 
@@ -70,9 +68,14 @@ std::size_t default_budget() noexcept {
 // per-thread free lists, one per 16-byte size class, carved out of 64 KiB spans. The spans
 // lie in one address range reserved at the first small allocation, so `release` tells a
 // small block from a malloc'd one by its address alone, and a table of one byte per span
-// gives its size class. A freed block goes onto the freeing thread's list; memory of the
-// small classes is kept for reuse rather than handed back to the system. A small block
+// gives its size class. A freed block goes onto the freeing thread's list. A small block
 // counts its class size against the budget, a large one what malloc reports.
+//
+// Freed small blocks serve their own class at once; so that memory freed in one class can
+// serve another (and resident memory stays near what is live), a thread that needs a fresh
+// span while much small memory lies on its free lists first reclaims: it counts its free
+// blocks per span, takes every span whose blocks are all free off the lists, hands its pages
+// back to the system and keeps the span for any class (see reclaim_locked).
 //
 // Under AddressSanitizer everything goes to malloc, so the sanitizer sees every block.
 #if defined(__SANITIZE_ADDRESS__)
@@ -110,6 +113,16 @@ std::atomic<std::size_t> range_bytes{0};
 std::size_t spans_used = 0;            // under span_mutex
 unsigned char* span_class = nullptr;  // one byte per span of the range
 std::mutex span_mutex;
+// Spans whose pages were handed back, ready for any class: a stack of span numbers in an
+// array as long as the range has spans (its pages are touched only as it fills).
+std::uint32_t* empty_spans = nullptr;  // under span_mutex
+std::size_t empty_span_count = 0;      // under span_mutex
+// Bytes of large blocks in use, so that the small blocks in use are in_use less these.
+std::atomic<std::size_t> large_in_use{0};
+// Free small memory (carved spans less small blocks in use) above which the next refill
+// reclaims; raised after each reclaim so that reclaiming costs a bounded share of the work.
+constexpr std::size_t reclaim_slack = std::size_t{16} << 20;
+std::size_t reclaim_above = reclaim_slack;  // under span_mutex
 
 // Reserves the range on first use: address space only, made usable a step at a time.
 // Returns false when there is no range (never reserved, or full): callers use malloc.
@@ -146,6 +159,13 @@ bool reserve_range_locked() noexcept {
         // Huge pages from the second step on: a short run keeps to small pages and so to the
         // resident memory it needs. The advice is a hint; its failure is harmless.
         madvise(reinterpret_cast<void*>(aligned + commit_step), usable - commit_step, MADV_HUGEPAGE);
+        void* stack = mmap(nullptr, table * sizeof(std::uint32_t), PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (stack == MAP_FAILED) {
+            munmap(reinterpret_cast<void*>(aligned), bytes + table - (aligned - start));
+            continue;
+        }
+        empty_spans = static_cast<std::uint32_t*>(stack);
         range_base.store(aligned, std::memory_order_relaxed);
         range_bytes.store(usable, std::memory_order_relaxed);
         return true;
@@ -162,25 +182,88 @@ bool commit_locked(std::size_t spans) noexcept {
     return true;
 }
 
+char* span_address(std::size_t span) noexcept {
+    return reinterpret_cast<char*>(range_base.load(std::memory_order_relaxed)) + span * span_bytes;
+}
+
+std::size_t span_of(const void* p) noexcept {
+    return (reinterpret_cast<std::uintptr_t>(p) - range_base.load(std::memory_order_relaxed)) / span_bytes;
+}
+
+// Whole blocks of class c in a span.
+std::size_t blocks_per_span(std::size_t c) noexcept { return span_bytes / class_bytes(c); }
+
+// Small memory carved into spans and not in use as blocks: what lies on free lists (of any
+// thread) or in the unused rest of a fresh span.
+std::size_t free_small_bytes_locked() noexcept {
+    const std::size_t carved = (spans_used - empty_span_count) * span_bytes;
+    const std::size_t small_in_use = in_use.load(std::memory_order_relaxed) - large_in_use.load(std::memory_order_relaxed);
+    return carved > small_in_use ? carved - small_in_use : 0;
+}
+
+// Takes every span all of whose blocks are free on this thread's lists (or unused in its
+// fresh spans) off the lists, hands its pages back and stacks it for any class. Blocks a
+// span has on another thread's list keep that span in its class: nothing is lost, it is
+// only not reclaimed.
+void reclaim_locked() noexcept {
+    const std::size_t count_bytes = spans_used * sizeof(std::uint32_t);
+    void* scratch = mmap(nullptr, count_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (scratch == MAP_FAILED) return;
+    auto* free_blocks = static_cast<std::uint32_t*>(scratch);
+    for (std::size_t c = 0; c < class_count; ++c) {
+        for (FreeBlock* block = cache.free[c]; block != nullptr; block = block->next) ++free_blocks[span_of(block)];
+        if (cache.fresh[c] != cache.fresh_end[c])
+            free_blocks[span_of(cache.fresh[c])] += static_cast<std::uint32_t>((cache.fresh_end[c] - cache.fresh[c]) / class_bytes(c));
+    }
+    const auto all_free = [&](const void* p, std::size_t c) { return free_blocks[span_of(p)] == blocks_per_span(c); };
+    for (std::size_t c = 0; c < class_count; ++c) {
+        FreeBlock** link = &cache.free[c];
+        while (FreeBlock* block = *link) {
+            if (all_free(block, c)) *link = block->next;
+            else link = &block->next;
+        }
+        if (cache.fresh[c] != cache.fresh_end[c] && all_free(cache.fresh[c], c)) cache.fresh[c] = cache.fresh_end[c] = nullptr;
+    }
+    for (std::size_t span = 0; span < spans_used; ++span) {
+        if (free_blocks[span] == 0 || free_blocks[span] != blocks_per_span(span_class[span])) continue;
+        // The pages go back to the system; the span reads as zeros when next used.
+        madvise(span_address(span), span_bytes, MADV_DONTNEED);
+        empty_spans[empty_span_count++] = static_cast<std::uint32_t>(span);
+    }
+    munmap(scratch, count_bytes);
+    // A reclaim that freed little is not repeated until the free memory has grown by half
+    // again: the walk over the free lists stays a bounded share of the allocating done.
+    const std::size_t left = free_small_bytes_locked();
+    reclaim_above = left + std::max(reclaim_slack, left / 2);
+}
+
 // Gives the current thread a fresh span for class c; false when none can be had.
 bool refill(std::size_t c) noexcept {
     std::lock_guard<std::mutex> lock(span_mutex);
     if (!reserve_range_locked()) return false;
-    const std::size_t spans = range_bytes.load(std::memory_order_relaxed) / span_bytes;
-    if (spans_used == spans) return false;
-    if (spans_used == spans_committed && !commit_locked(spans)) return false;
-    char* span = reinterpret_cast<char*>(range_base.load(std::memory_order_relaxed)) + spans_used * span_bytes;
-    // The table page holding this span's entry becomes usable with the span that needs it.
-    const std::size_t page = 4096;
-    const auto entry = reinterpret_cast<std::uintptr_t>(span_class + spans_used);
-    if (spans_used == 0 || entry % page == 0) {
-        void* table_page = reinterpret_cast<void*>(entry / page * page);
-        if (mprotect(table_page, page, PROT_READ | PROT_WRITE) != 0) return false;
+    if (free_small_bytes_locked() > reclaim_above) reclaim_locked();
+    char* span = nullptr;
+    if (empty_span_count != 0) {
+        const std::size_t reused = empty_spans[--empty_span_count];
+        span_class[reused] = static_cast<unsigned char>(c);
+        span = span_address(reused);
+    } else {
+        const std::size_t spans = range_bytes.load(std::memory_order_relaxed) / span_bytes;
+        if (spans_used == spans) return false;
+        if (spans_used == spans_committed && !commit_locked(spans)) return false;
+        span = span_address(spans_used);
+        // The table page holding this span's entry becomes usable with the span that needs it.
+        const std::size_t page = 4096;
+        const auto entry = reinterpret_cast<std::uintptr_t>(span_class + spans_used);
+        if (spans_used == 0 || entry % page == 0) {
+            void* table_page = reinterpret_cast<void*>(entry / page * page);
+            if (mprotect(table_page, page, PROT_READ | PROT_WRITE) != 0) return false;
+        }
+        span_class[spans_used] = static_cast<unsigned char>(c);
+        ++spans_used;
     }
-    span_class[spans_used] = static_cast<unsigned char>(c);
-    ++spans_used;
     cache.fresh[c] = span;
-    cache.fresh_end[c] = span + span_bytes / class_bytes(c) * class_bytes(c);  // whole blocks only
+    cache.fresh_end[c] = span + blocks_per_span(c) * class_bytes(c);  // whole blocks only
     return true;
 }
 
@@ -205,18 +288,24 @@ void advise_huge_pages(void* p, std::size_t size) noexcept {
     if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
+inline void* backing_allocate(std::size_t size) noexcept { return std::malloc(size); }
+inline std::size_t backing_size(void* p) noexcept { return malloc_usable_size(p); }
+inline void backing_free(void* p) noexcept { std::free(p); }
+
 void* allocate_large(std::size_t size, bool may_throw) {
     if (!within_budget(size)) {
         if (may_throw) refuse();
         return nullptr;
     }
-    void* p = std::malloc(size);
+    void* p = backing_allocate(size);
     if (p == nullptr) {
         if (may_throw) refuse();
         return nullptr;
     }
     if (size >= huge_advice_from) advise_huge_pages(p, size);
-    add_in_use(malloc_usable_size(p));
+    const std::size_t bytes = backing_size(p);
+    add_in_use(bytes);
+    large_in_use.store(large_in_use.load(std::memory_order_relaxed) + bytes, std::memory_order_relaxed);
     return p;
 }
 
@@ -269,8 +358,10 @@ void* allocate(std::size_t size, bool may_throw) {
 
 [[gnu::noinline]] void release_large(void* p) noexcept {
     if (p == nullptr) return;
-    add_in_use(0 - malloc_usable_size(p));
-    std::free(p);
+    const std::size_t bytes = backing_size(p);
+    add_in_use(0 - bytes);
+    large_in_use.store(large_in_use.load(std::memory_order_relaxed) - bytes, std::memory_order_relaxed);
+    backing_free(p);
 }
 
 inline void release(void* p) noexcept {
@@ -295,6 +386,11 @@ std::size_t memory_budget() noexcept {
     const std::size_t limit = o != 0 ? o : default_budget();
     known_limit.store(limit, std::memory_order_relaxed);
     return limit;
+}
+
+void refresh_memory_budget() noexcept {
+    worked_out_budget.store(work_out_budget(), std::memory_order_relaxed);
+    memory_budget();
 }
 
 void set_memory_budget(std::size_t bytes) noexcept {

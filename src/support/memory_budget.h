@@ -1,9 +1,10 @@
 #pragma once
 // The memory budget. Linux overcommits: an allocation that succeeds can still get the
 // process killed later by the kernel. So kovrel counts what it allocates through operator
-// new and refuses (std::bad_alloc) an allocation that would take it past a budget derived
-// from the memory the machine has available at start-up. The front end and the interactive
-// loop turn the exception into "Error: out of memory".
+// new and refuses (std::bad_alloc) an allocation that would take it past a budget: the
+// smallest room left by the machine's available memory, the control group's limit and the
+// process's address-space and data limits (memory_limits.h). The front end and the
+// interactive loop turn the exception into "Error: out of memory".
 #include <cstddef>
 
 namespace kovrel {
@@ -11,6 +12,9 @@ namespace kovrel {
 // Bytes currently allocated through operator new.
 std::size_t memory_in_use() noexcept;
 std::size_t memory_budget() noexcept;
+// Works the default budget out again from the limits and what the process maps now: called
+// once the interpreter's stack is mapped, which counts against an address-space limit.
+void refresh_memory_budget() noexcept;
 // Replaces the budget (fuzzing and tests use small ones); 0 restores the default.
 void set_memory_budget(std::size_t bytes) noexcept;
 

@@ -3,10 +3,17 @@
 #include <pthread.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <exception>
+#include <stdexcept>
+#include <string>
 
 #include "support/fatal.h"
+#include "support/memory_budget.h"
+#include "support/memory_limits.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -42,10 +49,15 @@ struct Job {
 // by run_on_big_stack).
 thread_local std::uintptr_t stack_top = 0;
 
+// The interpreter's stack size in use (the full size until a run chose another).
+std::atomic<std::size_t> chosen_stack_bytes{interpreter_stack_bytes};
+
 void* run_job(void* raw) {
     auto* job = static_cast<Job*>(raw);
     stack_top = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-    detail::stack_floor = floor_below_here(interpreter_stack_bytes - safety_margin);
+    detail::stack_floor = floor_below_here(chosen_stack_bytes.load(std::memory_order_relaxed) - safety_margin);
+    // The stack now counts against any address-space limit; the budget leaves room for it.
+    refresh_memory_budget();
     try {
         job->result = (*job->body)();
     } catch (...) {
@@ -81,15 +93,55 @@ void prepare_stack_for_unwind() noexcept {
 #endif
 }
 
+namespace {
+
+// The full size, or, under an address-space limit that leaves less than twice that, half of
+// the room left (the other half is for the heap), in whole MiB.
+std::size_t stack_bytes_for_limits() noexcept {
+    rlimit space{};
+    if (getrlimit(RLIMIT_AS, &space) != 0 || space.rlim_cur == RLIM_INFINITY) return interpreter_stack_bytes;
+    const auto limit = static_cast<std::size_t>(space.rlim_cur);
+    const std::size_t mapped = mapped_bytes();
+    const std::size_t room = limit > mapped ? limit - mapped : 0;
+    const std::size_t mib = std::size_t{1} << 20;
+    return std::min(interpreter_stack_bytes, room / 2 / mib * mib);
+}
+}  // namespace
+
+std::size_t scale_to_stack(std::size_t full_depth) noexcept {
+    const std::size_t bytes = chosen_stack_bytes.load(std::memory_order_relaxed);
+    if (bytes >= interpreter_stack_bytes) return full_depth;
+    // In 64-bit arithmetic: depths and stack sizes are far below 2^32.
+    return static_cast<std::size_t>(static_cast<std::uint64_t>(full_depth) * (bytes >> 20) / (interpreter_stack_bytes >> 20));
+}
+
 int run_on_big_stack(const std::function<int()>& body) {
     Job job{&body, 1, nullptr};
-    pthread_attr_t attr;
-    if (pthread_attr_init(&attr) != 0) return body();
+    std::size_t bytes = stack_bytes_for_limits();
     pthread_t thread;
-    bool started = pthread_attr_setstacksize(&attr, interpreter_stack_bytes) == 0 &&
-                   pthread_create(&thread, &attr, run_job, &job) == 0;
-    pthread_attr_destroy(&attr);
-    if (!started) return body();
+    bool started = false;
+    int failure = 0;
+    // A smaller stack when even this one cannot be had (a limit on the threads' mappings
+    // rather than on address space), down to the least that still runs scripts.
+    for (; bytes >= least_interpreter_stack_bytes && !started; bytes /= 2) {
+        pthread_attr_t attr;
+        failure = pthread_attr_init(&attr);
+        if (failure != 0) break;
+        failure = pthread_attr_setstacksize(&attr, bytes);
+        if (failure == 0) {
+            chosen_stack_bytes.store(bytes, std::memory_order_relaxed);
+            failure = pthread_create(&thread, &attr, run_job, &job);
+            started = failure == 0;
+        }
+        pthread_attr_destroy(&attr);
+        if (started) break;
+    }
+    if (!started) {
+        // Never a silent fallback to the caller's stack, whose depth would not be the one
+        // documented: the run does not start.
+        throw std::runtime_error(std::string("cannot reserve the interpreter's stack: ") +
+                                 (failure != 0 ? std::strerror(failure) : "the address-space limit leaves too little room"));
+    }
     pthread_join(thread, nullptr);
     if (job.error) std::rethrow_exception(job.error);
     return job.result;

@@ -10,8 +10,18 @@ namespace kovrel {
 // The stack the interpreter runs on: large, so that deep but legitimate recursion works.
 inline constexpr std::size_t interpreter_stack_bytes = std::size_t{1} << 30;
 
-// Runs `body` on a new thread with an interpreter-sized stack and returns its result.
+// The least stack a run starts with (about 1,500 levels of nesting).
+inline constexpr std::size_t least_interpreter_stack_bytes = std::size_t{16} << 20;
+
+// Runs `body` on a new thread with an interpreter-sized stack and returns its result. Under
+// an address-space limit that leaves less than twice the full size, the stack is half of
+// the room left (at least least_interpreter_stack_bytes); when no such stack can be had it
+// throws std::runtime_error and nothing runs.
 int run_on_big_stack(const std::function<int()>& body);
+
+// A depth that holds on the full-size stack, scaled to the stack the run actually got (the
+// parser's nesting limit; the guaranteed call depth scales the same way).
+std::size_t scale_to_stack(std::size_t full_depth) noexcept;
 
 // Names `frame` as the highest frame a fatal error on this thread unwinds to (where it is
 // caught), so that prepare_stack_for_unwind can clear AddressSanitizer's marks on the frames

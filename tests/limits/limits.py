@@ -26,8 +26,7 @@ SKIPPED = 77
 ADDRESS_SPACE_LIMIT = 1600 * 1024 * 1024
 BANNER = "Welcome to Kovrel Interactive REPL!\nType 'exit' to quit.\n\n"
 
-NESTING_OK = 10_000
-NESTING_TOO_DEEP = 200_000
+NESTING_LIMIT = 100_000  # the depth the README promises
 RECURSION_OK = 100_000
 
 NESTING_ERROR = "Error: maximum nesting depth exceeded\n"
@@ -49,23 +48,26 @@ class Failure(Exception):
 
 
 def nested(depth):
-    """Scripts nesting `depth` levels in each construct the parser recurses on, each printing
-    a value that shows the whole tree was built and evaluated."""
+    """Scripts whose deepest point is exactly `depth` levels of one construct (and nothing
+    else adds a level there), each printing a value that shows the whole tree was built and
+    evaluated. A level is a block, a pair of brackets, a prefix operator or a chain link."""
     d = depth
     return {
         "parentheses": ("x = " + "(" * d + "7" + ")" * d + "\nprint(x)\n", "7\n"),
         "brackets": ("x = " + "[" * d + "]" * d + "\nprint(len(x))\n", "1\n"),
-        "minus signs": ("print(" + "-" * d + "7)\n", "7\n" if d % 2 == 0 else "-7\n"),
-        "not": ("print(" + "not " * d + "true)\n", "true\n" if d % 2 == 0 else "false\n"),
-        "if blocks": ("if true { " * d + "print(1) " + "}" * d + "\n", "1\n"),
-        "while bodies": ("n = 0\n" + "while n < 1 { " * d + "n = 1 " + "}" * d + "\nprint(n)\n", "1\n"),
-        "else-if chain": ("a = " + str(d - 1) + "\nif a == 0 { print(0) }"
-                          + "".join(f" else if a == {i} {{ print({i}) }}" for i in range(1, d))
-                          + "\n", f"{d - 1}\n"),
-        "call arguments": ("def f(x) { return x }\nprint(" + "f(" * d + "3" + ")" * d + ")\n", "3\n"),
         "dictionaries": ("x = " + "{a: " * d + "5" + "}" * d + "\nprint(typeof(x))\n", "dict\n"),
-        "index chain": ("a = [1]\nprint(len(a" + "[0]" * d + "))\n", "null\n"),
-        "operator chain": ("print(0" + " + 1" * d + ")\n", f"{d}\n"),
+        "call arguments": ("def f(x) { return x }\nx = " + "f(" * d + "3" + ")" * d + "\nprint(x)\n", "3\n"),
+        "minus signs": ("x = " + "-" * d + "7\nprint(x)\n", "7\n" if d % 2 == 0 else "-7\n"),
+        "not": ("x = " + "not " * d + "true\nprint(x)\n", "true\n" if d % 2 == 0 else "false\n"),
+        "operator chain": ("x = 0" + " + 1" * d + "\nprint(x)\n", f"{d}\n"),
+        "index chain": ("a = [1]\nx = a" + "[0]" * d + "\nprint(x)\n", "null\n"),
+        "member chain": ("a = {b: 1}\nx = a" + ".b" * d + "\nprint(x)\n", "null\n"),
+        "if blocks": ("if true { " * d + "x = 1 " + "}" * d + "\nprint(x)\n", "1\n"),
+        "while bodies": ("n = 0\n" + "while n < 1 { " * d + "n = 1 " + "}" * d + "\nprint(n)\n", "1\n"),
+        "for bodies": ("for i in 0..1 { " * d + "x = i " + "}" * d + "\nprint(x)\n", "0\n"),
+        "match arms": ("v = 0\n" + "match v { _ => { " * d + "v = 1 " + "} }" * d + "\nprint(v)\n", "1\n"),
+        "try bodies": ("try { " * d + "x = 1 " + "} catch e { }" * d + "\nprint(x)\n", "1\n"),
+        "function bodies": ("def f() { " * d + "}" * d + "\nprint(1)\n", "1\n"),
     }
 
 
@@ -104,14 +106,19 @@ def expect_run(label, result, out, err, status):
 
 
 def nesting_within_limit(kovrel, sanitized):
-    for label, (script, out) in nested(NESTING_OK).items():
+    """The documented depth itself parses and runs, for every construct; so does an else-if
+    chain of the same length, which follows rather than nests."""
+    for label, (script, out) in nested(NESTING_LIMIT).items():
         expect_run(label, run(kovrel, script), out, "", 0)
+    d = NESTING_LIMIT
+    chain = ("a = " + str(d - 1) + "\nif a == 0 { print(0) }"
+             + "".join(f" else if a == {i} {{ print({i}) }}" for i in range(1, d)) + "\n")
+    expect_run("else-if chain", run(kovrel, chain), f"{d - 1}\n", "", 0)
 
 
 def nesting_beyond_limit(kovrel, sanitized):
-    for label, (script, _) in nested(NESTING_TOO_DEEP).items():
-        if label in ("else-if chain", "operator chain"):
-            continue  # these nest only as deep as the script is long; not a depth test
+    """One level more fails before anything runs, for every construct."""
+    for label, (script, _) in nested(NESTING_LIMIT + 1).items():
         expect_run(label, run(kovrel, "print(1)\n" + script), "", NESTING_ERROR, 1)
 
 
@@ -158,6 +165,39 @@ def memory(kovrel, sanitized):
                    "before\n", MEMORY_ERROR, 1)
 
 
+def address_space_limit(kovrel, sanitized):
+    """Under `prlimit --as` small enough that the full-size stack cannot be mapped, the
+    interpreter still gets a stack (half the room left) with the nesting limit scaled to it:
+    a fifth of the documented depth runs, nesting past the documented depth and runaway
+    recursion end with their usual lines, memory runs out with "Error: out of memory". With
+    too little room for any stack, one "Error: " line and nothing runs."""
+    if sanitized:
+        return SKIPPED
+    one_gib = ["prlimit", f"--as={1 << 30}", kovrel]
+    fifth = NESTING_LIMIT // 5
+    checks = [
+        ("nesting a fifth of the limit", nested(fifth)["parentheses"][0], nested(fifth)["parentheses"][1], "", 0),
+        ("nesting past the limit", nested(NESTING_LIMIT + 1)["if blocks"][0], "", NESTING_ERROR, 1),
+        ("recursion", "def down(n) {\n  if n == 0 { return 0 }\n  return down(n - 1) + 1\n}\n"
+                      f"print(down({fifth}))\n", f"{fifth}\n", "", 0),
+        ("runaway recursion", RECURSION_SCRIPTS["operand"] + "f(0)\n", "", RECURSION_ERROR, 1),
+        ("memory", MEMORY_SCRIPTS["string doubling"], "", MEMORY_ERROR, 1),
+    ]
+    with tempfile.TemporaryDirectory() as work:
+        path = os.path.join(work, "case.kv")
+        for label, script, out, err, status in checks:
+            with open(path, "w") as f:
+                f.write(script)
+            expect_run(f"1 GiB: {label}", execute(one_gib + [path], "", False), out, err, status)
+        with open(path, "w") as f:
+            f.write('print("never")\n')
+        got_out, got_err, got_status = execute(["prlimit", f"--as={28 << 20}", kovrel, path], "", False)
+        expect("28 MiB: standard output", got_out, "")
+        expect("28 MiB: exit status", got_status, 1)
+        if not re.fullmatch(r"Error: cannot reserve the interpreter's stack: [^\n]*\n", got_err):
+            raise Failure(f"28 MiB: standard error: got {got_err!r}")
+
+
 def unicode_library_missing(kovrel, sanitized):
     """ICU is loaded on the first text beyond ASCII that needs it; when it cannot be (here a
     broken copy shadows it), that run ends with one "Error: " line and status 1, and runs that
@@ -202,7 +242,7 @@ def repl_after_limits(kovrel, sanitized):
 
 
 CASES = {f.__name__: f for f in (nesting_within_limit, nesting_beyond_limit, recursion_within_limit,
-                                 unicode_library_missing,
+                                 unicode_library_missing, address_space_limit,
                                  recursion_runaway, memory, repl_after_limits)}
 
 

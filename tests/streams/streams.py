@@ -11,11 +11,16 @@ odd_input          standard input closed, unreadable, binary, huge or without li
 failing_error      standard error on /dev/full or closed: the run itself is unaffected
 interrupts         SIGINT ends a script run as usual; in the interactive loop it stops an
                    `input` call of the running entry and the loop goes on
+endless_lines      a line or an unfinished entry that outgrows the memory budget (under an
+                   address-space limit): "Error: out of memory" and status 1 for `input` in a
+                   script; the interactive loop drops the entry, goes on and ends at the end
+                   of input
 
 Exit status 0 when every check holds, 1 with a description of the first that does not.
 """
 
 import os
+import resource
 import select
 import signal
 import subprocess
@@ -220,7 +225,57 @@ def interrupts(kovrel, scripts):
     expect("interrupted input: exit status", process.returncode, 0)
 
 
-CASES = {f.__name__: f for f in (early_reader_exit, failing_output, odd_input, failing_error, interrupts)}
+# Small enough that a line or an entry outgrows the budget after a few hundred megabytes.
+ADDRESS_SPACE_LIMIT = 512 << 20
+
+
+def limit_address_space():
+    resource.setrlimit(resource.RLIMIT_AS, (ADDRESS_SPACE_LIMIT, ADDRESS_SPACE_LIMIT))
+
+
+def input_file(work, name, parts):
+    """A file of standard input built from (bytes, repeat) parts, written piece by piece."""
+    path = os.path.join(work, name)
+    with open(path, "wb") as f:
+        for data, times in parts:
+            for _ in range(times):
+                f.write(data)
+    return path
+
+
+def endless_lines(kovrel, scripts):
+    reader = scripts.path("reads", 's = input("? ")\nprint("never")\n')
+    with open("/dev/zero", "rb") as zeros:
+        result = run([kovrel, reader], stdin=zeros, preexec=limit_address_space)
+    expect("input from /dev/zero: standard output", result.stdout, b"? ")
+    expect("input from /dev/zero: standard error", result.stderr, b"Error: out of memory\n")
+    expect("input from /dev/zero: exit status", result.returncode, 1)
+
+    chunk = b"x" * (1 << 20)
+    comment = b"# " + b"c" * (4 << 20) + b"\n"
+    work = scripts.dir.name
+    sessions = {
+        # One line longer than the budget: dropped with the error, the next line runs.
+        "an over-long line": (input_file(work, "long.in", [(b"print(1)\n", 1), (chunk, 768), (b"\nprint(2)\n", 1)]),
+                              BANNER + b">>> 1\n>>> >>> 2\n>>> "),
+        # An open bracket and then lines that each fit but together do not: the entry is
+        # dropped, the lines after the failure are entries of their own (comments here).
+        "an over-long entry": (input_file(work, "entry.in", [(b"x = [\n", 1), (comment, 128), (b"]\nprint(3)\n", 1)]),
+                               None),
+    }
+    for label, (path, wanted) in sessions.items():
+        with open(path, "rb") as stdin:
+            result = run([kovrel], stdin=stdin, preexec=limit_address_space)
+        expect(f"interactive loop on {label}: standard error", result.stderr, b"Error: out of memory\n")
+        expect(f"interactive loop on {label}: exit status", result.returncode, 0)
+        if wanted is not None:
+            expect(f"interactive loop on {label}: standard output", result.stdout, wanted)
+        elif not (result.stdout.startswith(BANNER + b">>> ... ") and result.stdout.endswith(b">>> >>> 3\n>>> ")):
+            raise Failure(f"interactive loop on {label}: standard output {result.stdout[:200]!r} ... {result.stdout[-200:]!r}")
+
+
+CASES = {f.__name__: f for f in (early_reader_exit, failing_output, odd_input, failing_error, interrupts,
+                                 endless_lines)}
 
 
 def main():

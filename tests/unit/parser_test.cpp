@@ -298,6 +298,29 @@ TEST(ParserNames, InterningIsStableAcrossGrowth) {
     EXPECT_NE(intern(""), intern("a"));
 }
 
+// Names crafted to share the low bits of an unkeyed hash (the one the table once used, kept
+// here only to make them) must not line up in one cluster: interning n of them walked about
+// n slots each, so parsing such a script was quadratic.
+TEST(ParserNames, CraftedCollisionsStayShort) {
+    const auto unkeyed_hash = [](std::string_view name) {
+        std::uint64_t h = 0xcbf29ce484222325ULL ^ name.size();
+        std::uint64_t tail = 0;
+        for (std::size_t i = 0; i < name.size(); ++i) tail |= std::uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
+        h = (h ^ tail) * 0x9e3779b97f4a7c15ULL;
+        return h ^ (h >> 31);
+    };
+    const char alphabet[] = "abcdefghijklmnopqrstuvwxyz";
+    std::size_t made = 0;
+    for (std::uint32_t n = 0; made < 3000; ++n) {
+        std::string name = "c";  // seven letters: the hash above handles names shorter than 8
+        for (std::uint32_t rest = n, i = 0; i < 6; ++i, rest /= 26) name.push_back(alphabet[rest % 26]);
+        if ((unkeyed_hash(name) & 0xFFF) != 0) continue;
+        intern(name);
+        ++made;
+    }
+    EXPECT_LT(longest_symbol_probe(), 100u);
+}
+
 TEST(SyntaxTree, DeepCopyOutlivesTheOriginal) {
     const char* source =
         "let a = [1, 2.5, \"s\", true, {k: -x}] def f(p, q) { if p { return q[0] } else { while 1 { break } } "
@@ -364,9 +387,12 @@ TEST(ParserDepth, TenThousandLevelsParse) {
     for (const DeepCase& c : deep_cases) EXPECT_EQ(parse_on_big_stack(c.make(10000)), "ok") << c.name;
 }
 
-TEST(ParserDepth, BeyondTheLimitIsAFatalError) {
+// The limit itself parses and one level more does not, whatever the construct: each case
+// nests exactly n levels (a statement or expression adds none of its own).
+TEST(ParserDepth, TheLimitIsTheSameForEveryConstruct) {
     for (const DeepCase& c : deep_cases) {
         if (!c.check_limit) continue;
+        EXPECT_EQ(parse_on_big_stack(c.make(max_nesting_depth)), "ok") << c.name;
         EXPECT_EQ(parse_on_big_stack(c.make(max_nesting_depth + 1)), "maximum nesting depth exceeded") << c.name;
     }
 }
