@@ -10,13 +10,14 @@
 // everything as it was. window_open is only ever true while they are present and, once
 // false, stays false. There is no stored draw colour; every drawing call sets its own.
 //
-// Teardown (the destructor) releases sdl_handle, then destroys the renderer and the window
+// Teardown (the destructor) releases sdl_handle and the drawing buffers, then destroys the renderer and the window
 // and shuts video down, then shuts events down and SDL with it. A canvas that never opened
 // a window makes no SDL call at all, and SDL2 is loaded only by the first `open`.
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "interpreter/renderer_sink.h"
 #include "interpreter/sdl_library.h"
 
 namespace kovrel {
@@ -83,6 +84,10 @@ struct Canvas {
     // Paints the whole frame black; SDL refusing ends the run. Requires a window.
     void clear_frame();
 
+    // Where shapes go: batches for the renderer, run into the frame before it is shown.
+    // Requires a window.
+    RendererSink& sink() { return *renderer_sink; }
+
     // Entry points to use instead of loading SDL2 (tests substitute a recording fake).
     const SdlLibrary* library = nullptr;
 
@@ -90,6 +95,8 @@ struct Canvas {
     std::optional<WindowRenderer> window_renderer;
     std::optional<EventPump> event_pump;
     bool window_open = false;
+    // Present exactly while window_renderer is; makes no SDL call of its own when released.
+    std::optional<RendererSink> renderer_sink;
 };
 
 }  // namespace kovrel

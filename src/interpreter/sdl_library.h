@@ -11,6 +11,7 @@
 namespace kovrel {
 
 struct SdlLibrary {
+    decltype(&::SDL_SetHint) SetHint;
     decltype(&::SDL_Init) Init;
     decltype(&::SDL_InitSubSystem) InitSubSystem;
     decltype(&::SDL_QuitSubSystem) QuitSubSystem;
@@ -23,10 +24,10 @@ struct SdlLibrary {
     decltype(&::SDL_CreateRenderer) CreateRenderer;
     decltype(&::SDL_SetRenderDrawColor) SetRenderDrawColor;
     decltype(&::SDL_RenderClear) RenderClear;
-    decltype(&::SDL_RenderDrawPoint) RenderDrawPoint;
-    decltype(&::SDL_RenderDrawLine) RenderDrawLine;
-    decltype(&::SDL_RenderDrawRect) RenderDrawRect;
-    decltype(&::SDL_RenderFillRect) RenderFillRect;
+    decltype(&::SDL_RenderDrawPoints) RenderDrawPoints;
+    decltype(&::SDL_RenderFillRects) RenderFillRects;
+    decltype(&::SDL_RenderFlush) RenderFlush;
+    decltype(&::SDL_GetRendererOutputSize) GetRendererOutputSize;
     decltype(&::SDL_RenderPresent) RenderPresent;
     decltype(&::SDL_DestroyRenderer) DestroyRenderer;
     decltype(&::SDL_PollEvent) PollEvent;
