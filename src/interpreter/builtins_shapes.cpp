@@ -8,6 +8,8 @@
 #include "interpreter/builtins.h"
 #include "interpreter/raster.h"
 #include "interpreter/renderer_sink.h"
+#include "support/fatal.h"
+#include "support/interrupt.h"
 
 namespace kovrel {
 
@@ -87,6 +89,8 @@ void draw_shape(Canvas& canvas, const Value& shape, const Value& color, Style st
     }
     // The next shape may set another colour.
     sink.submit();
+    // Ctrl-C cut a long walk short: the entry is abandoned here, as at a loop step.
+    if (interrupt_requested.exchange(false)) throw FatalError("interrupted");
 }
 
 Value draw_or_fill(Interpreter& interp, const Args& args, Style style) {
