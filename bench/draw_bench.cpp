@@ -4,6 +4,8 @@
 // (rasteriser plus SDL, through the batching sink the interpreter uses, one batch per shape
 // as `fill` does) and for the rasteriser alone, handing its rows to a sink that only counts
 // them.
+#include <time.h>
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -71,6 +73,14 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// CPU time of this process: on a machine shared with other work the wall clock measures
+// the neighbours too.
+double cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 }  // namespace
 
 int main() {
@@ -90,18 +100,22 @@ int main() {
     }
     kovrel::RendererSink& sink = canvas.sink();
     start = std::chrono::steady_clock::now();
+    const double cpu_start = cpu_seconds();
     for (int f = 0; f < frames; ++f) {
         canvas.clear_frame();
         draw_frame(sink, shapes, &canvas);
         canvas.present();
     }
     const double sdl_seconds = seconds_since(start);
+    const double sdl_cpu_seconds = cpu_seconds() - cpu_start;
 
     const double calls_per_frame = static_cast<double>(counter.calls) / frames;
     std::printf("shapes per frame:         %d circles + %d triangles (%.0f rows)\n",
                 shapes_per_frame, shapes_per_frame, calls_per_frame);
     std::printf("frames per second:        %.1f (rasteriser and SDL software renderer)\n",
                 frames / sdl_seconds);
+    std::printf("frames per CPU second:    %.1f (the same, counting only this process's CPU time)\n",
+                frames / sdl_cpu_seconds);
     std::printf("rasteriser alone:         %.1f frames per second, %.1f ns per row\n",
                 frames / raster_seconds, raster_seconds * 1e9 / static_cast<double>(counter.calls));
     return 0;

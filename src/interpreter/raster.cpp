@@ -313,18 +313,21 @@ void plot_line(PixelSink& sink, const Frame& frame, std::int32_t xs, std::int32_
 struct Corner { std::int32_t x, y; };
 
 // Widens [low, high] by where the edge s-e crosses row y (y lies within the edge's rows).
-// An edge along the row contributes both of its ends.
+// An edge along the row contributes both of its ends. Crossings are never NaN (the corners
+// are finite and the edge is not flat), so plain comparisons do what fmin and fmax would.
+inline void widen(float& low, float& high, float x) {
+    low = x < low ? x : low;
+    high = x > high ? x : high;
+}
+
 void add_crossing(const Corner& s, const Corner& e, std::int64_t y, float& low, float& high) {
     if (s.y == e.y) {
-        const float a = static_cast<float>(s.x), b = static_cast<float>(e.x);
-        low = std::fmin(low, std::fmin(a, b));
-        high = std::fmax(high, std::fmax(a, b));
+        widen(low, high, static_cast<float>(s.x));
+        widen(low, high, static_cast<float>(e.x));
         return;
     }
     const float t = static_cast<float>(y - s.y) / static_cast<float>(std::int64_t{e.y} - s.y);
-    const float x = static_cast<float>(s.x) + static_cast<float>(std::int64_t{e.x} - s.x) * t;
-    low = std::fmin(low, x);
-    high = std::fmax(high, x);
+    widen(low, high, static_cast<float>(s.x) + static_cast<float>(std::int64_t{e.x} - s.x) * t);
 }
 
 // float -> int32 with saturation; NaN gives 0.
@@ -375,8 +378,32 @@ void draw_outline_circle(PixelSink& sink, const Frame& frame, std::int32_t cx, s
     });
 }
 
+// fill_circle for a circle that lies wholly inside the frame: nothing wraps or clamps, and
+// all of it is drawn. Rows cy +- y of the steps that share an x have the same width and go
+// as one rectangle, as do the rows cy +- x of each such run.
+void fill_inner_circle(PixelSink& sink, std::int32_t cx, std::int32_t cy, std::int32_t r) {
+    CircleWalk walk(static_cast<std::uint32_t>(r));
+    while (!walk.done()) {
+        const std::int32_t x = walk.x(), first_y = walk.y();
+        std::int32_t last_y = first_y;
+        for (walk.step(); !walk.done() && walk.x() == x; walk.step()) last_y = walk.y();
+        // Rows cy + first_y .. cy + last_y and their mirror, from cx - x to cx + x.
+        const std::int32_t height = last_y - first_y + 1;
+        sink.fill(cx - x, cy + first_y, 2 * x + 1, height);
+        sink.fill(cx - x, cy - last_y, 2 * x + 1, height);
+        // Rows cy +- x, from cx - last_y to cx + last_y (the widest of the run).
+        sink.fill(cx - last_y, cy + x, 2 * last_y + 1, 1);
+        sink.fill(cx - last_y, cy - x, 2 * last_y + 1, 1);
+    }
+}
+
 void fill_circle(PixelSink& sink, const Frame& frame, std::int32_t cx, std::int32_t cy,
                  std::uint32_t radius) {
+    const std::int64_t r = static_cast<std::int32_t>(radius);
+    if (r >= 0 && frame.contains(cx - r, cy - r) && frame.contains(cx + r, cy + r)) {
+        fill_inner_circle(sink, cx, cy, static_cast<std::int32_t>(r));
+        return;
+    }
     // Each step draws rows cy +- y from cx - x to cx + x, and rows cy +- x from cx - y to
     // cx + y. The first two are wanted on the steps whose rows are in the frame. The other
     // two repeat a row for every step with the same x: their lines are merged into one per
