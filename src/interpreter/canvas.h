@@ -10,9 +10,10 @@
 // everything as it was. window_open is only ever true while they are present and, once
 // false, stays false. There is no stored draw colour; every drawing call sets its own.
 //
-// Teardown (the destructor) releases sdl_handle and the drawing buffers, then destroys the renderer and the window
-// and shuts video down, then shuts events down and SDL with it. A canvas that never opened
-// a window makes no SDL call at all, and SDL2 is loaded only by the first `open`.
+// Teardown (the destructor) releases sdl_handle and the drawing buffers, then destroys the
+// renderer and the window and shuts video down, then shuts events down and SDL with it. A
+// canvas that never opened a window makes no SDL call at all, and SDL2 is loaded only by
+// the first `open`.
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -388,9 +388,11 @@ void fill_inner_circle(PixelSink& sink, std::int32_t cx, std::int32_t cy, std::i
         std::int32_t last_y = first_y;
         for (walk.step(); !walk.done() && walk.x() == x; walk.step()) last_y = walk.y();
         // Rows cy + first_y .. cy + last_y and their mirror, from cx - x to cx + x.
+        // (Row cy, y = 0, is its own mirror: drawn once.)
         const std::int32_t height = last_y - first_y + 1;
+        const std::int32_t mirrored = first_y == 0 ? height - 1 : height;
         sink.fill(cx - x, cy + first_y, 2 * x + 1, height);
-        sink.fill(cx - x, cy - last_y, 2 * x + 1, height);
+        if (mirrored > 0) sink.fill(cx - x, cy - last_y, 2 * x + 1, mirrored);
         // Rows cy +- x, from cx - last_y to cx + last_y (the widest of the run).
         sink.fill(cx - last_y, cy + x, 2 * last_y + 1, 1);
         sink.fill(cx - last_y, cy - x, 2 * last_y + 1, 1);
