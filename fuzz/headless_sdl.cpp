@@ -53,6 +53,12 @@ SdlLibrary make_table() {
         return spend(static_cast<std::uint64_t>(count));
     };
     t.RenderFlush = [](SDL_Renderer*) { return 0; };
+    t.GetRendererInfo = [](SDL_Renderer*, SDL_RendererInfo* info) {
+        *info = SDL_RendererInfo{};
+        info->name = "software";
+        info->flags = SDL_RENDERER_SOFTWARE;
+        return 0;
+    };
     t.GetRendererOutputSize = [](SDL_Renderer*, int* w, int* h) {
         *w = frame_width;
         *h = frame_height;

@@ -33,6 +33,7 @@ bool bind_all(void* h, SdlLibrary& t, std::string& e) {
            bind(h, "SDL_RenderFillRects", t.RenderFillRects, e) &&
            bind(h, "SDL_RenderFlush", t.RenderFlush, e) &&
            bind(h, "SDL_GetRendererOutputSize", t.GetRendererOutputSize, e) &&
+           bind(h, "SDL_GetRendererInfo", t.GetRendererInfo, e) &&
            bind(h, "SDL_RenderPresent", t.RenderPresent, e) &&
            bind(h, "SDL_DestroyRenderer", t.DestroyRenderer, e) &&
            bind(h, "SDL_PollEvent", t.PollEvent, e) &&

@@ -28,6 +28,7 @@ struct SdlLibrary {
     decltype(&::SDL_RenderFillRects) RenderFillRects;
     decltype(&::SDL_RenderFlush) RenderFlush;
     decltype(&::SDL_GetRendererOutputSize) GetRendererOutputSize;
+    decltype(&::SDL_GetRendererInfo) GetRendererInfo;
     decltype(&::SDL_RenderPresent) RenderPresent;
     decltype(&::SDL_DestroyRenderer) DestroyRenderer;
     decltype(&::SDL_PollEvent) PollEvent;

@@ -78,6 +78,7 @@ struct FakeSdl {
             return result("RenderDrawPoints(" + std::to_string(count) + ")");
         };
         t.RenderFlush = [](SDL_Renderer*) { return result("RenderFlush"); };
+        t.GetRendererInfo = [](SDL_Renderer*, SDL_RendererInfo*) { return -1; };
         t.GetRendererOutputSize = [](SDL_Renderer*, int* w, int* h) {
             *w = 640;
             *h = 480;
