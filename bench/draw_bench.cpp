@@ -1,8 +1,11 @@
 // Filled-shape drawing speed: 10,000 circles and 10,000 triangles per frame for 100 frames
 // on an 800x600 window under the headless SDL driver (dummy video, software renderer,
 // unless the environment says otherwise). Prints frames per second for the whole path
-// (rasteriser plus SDL) and for the rasteriser alone, handing its lines to a sink that
-// only counts them.
+// (rasteriser plus SDL, through the batching sink the interpreter uses, one batch per shape
+// as `fill` does) and for the rasteriser alone, handing its rows to a sink that only counts
+// them.
+#include <time.h>
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -49,21 +52,33 @@ std::vector<Shape> make_shapes() {
 class CountingSink final : public kovrel::PixelSink {
 public:
     void point(std::int32_t, std::int32_t) override { ++calls; }
-    void line(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override { ++calls; }
+    void fill(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override { ++calls; }
     std::uint64_t calls = 0;
 };
+
+constexpr kovrel::Frame frame{width, height};
 
 void draw_frame(kovrel::PixelSink& sink, const std::vector<Shape>& shapes,
                 kovrel::Canvas* canvas) {
     for (const Shape& s : shapes) {
         if (canvas != nullptr) canvas->set_draw_color(s.red, s.green, s.blue);
-        kovrel::fill_circle(sink, s.x, s.y, static_cast<std::uint32_t>(s.r));
-        kovrel::fill_triangle(sink, s.x, s.y, s.x2, s.y2, s.x3, s.y3);
+        kovrel::fill_circle(sink, frame, s.x, s.y, static_cast<std::uint32_t>(s.r));
+        if (canvas != nullptr) canvas->sink().submit();
+        kovrel::fill_triangle(sink, frame, s.x, s.y, s.x2, s.y2, s.x3, s.y3);
+        if (canvas != nullptr) canvas->sink().submit();
     }
 }
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// CPU time of this process: on a machine shared with other work the wall clock measures
+// the neighbours too.
+double cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 }  // namespace
@@ -83,21 +98,25 @@ int main() {
         std::fprintf(stderr, "%s\n", failure->c_str());
         return 1;
     }
-    kovrel::RendererSink sink(canvas.sdl(), canvas.window_renderer->renderer());
+    kovrel::RendererSink& sink = canvas.sink();
     start = std::chrono::steady_clock::now();
+    const double cpu_start = cpu_seconds();
     for (int f = 0; f < frames; ++f) {
         canvas.clear_frame();
         draw_frame(sink, shapes, &canvas);
         canvas.present();
     }
     const double sdl_seconds = seconds_since(start);
+    const double sdl_cpu_seconds = cpu_seconds() - cpu_start;
 
     const double calls_per_frame = static_cast<double>(counter.calls) / frames;
-    std::printf("shapes per frame:         %d circles + %d triangles (%.0f line calls)\n",
+    std::printf("shapes per frame:         %d circles + %d triangles (%.0f rows)\n",
                 shapes_per_frame, shapes_per_frame, calls_per_frame);
     std::printf("frames per second:        %.1f (rasteriser and SDL software renderer)\n",
                 frames / sdl_seconds);
-    std::printf("rasteriser alone:         %.1f frames per second, %.1f ns per line\n",
+    std::printf("frames per CPU second:    %.1f (the same, counting only this process's CPU time)\n",
+                frames / sdl_cpu_seconds);
+    std::printf("rasteriser alone:         %.1f frames per second, %.1f ns per row\n",
                 frames / raster_seconds, raster_seconds * 1e9 / static_cast<double>(counter.calls));
     return 0;
 }

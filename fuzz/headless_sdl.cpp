@@ -14,17 +14,19 @@ int spend(std::uint64_t pixels) {
     return 0;
 }
 
-// Lines cost their length, so a long line counts like the points it would light.
-std::uint64_t line_length(int x1, int y1, int x2, int y2) {
-    auto distance = [](int a, int b) {
-        return a < b ? std::uint64_t(std::int64_t(b) - a) : std::uint64_t(std::int64_t(a) - b);
-    };
-    std::uint64_t dx = distance(x1, x2), dy = distance(y1, y2);
-    return (dx > dy ? dx : dy) + 1;
+constexpr int frame_width = 640, frame_height = 480;
+
+// The drawing code hands SDL only what lies in the frame (SDL's own arithmetic breaks on
+// coordinates near 2^30); anything else is a finding.
+void check_in_frame(long long x, long long y, long long w, long long h) {
+    if (x < 0 || y < 0 || w < 1 || h < 1 || x + w > frame_width || y + h > frame_height) {
+        __builtin_trap();
+    }
 }
 
 SdlLibrary make_table() {
     SdlLibrary t{};
+    t.SetHint = [](const char*, const char*) { return SDL_TRUE; };
     t.Init = [](Uint32) { return 0; };
     t.InitSubSystem = [](Uint32) { return 0; };
     t.QuitSubSystem = [](Uint32) {};
@@ -34,20 +36,34 @@ SdlLibrary make_table() {
         return reinterpret_cast<SDL_Window*>(0x1000);
     };
     t.GetWindowSize = [](SDL_Window*, int* w, int* h) {
-        if (w != nullptr) *w = 640;
-        if (h != nullptr) *h = 480;
+        if (w != nullptr) *w = frame_width;
+        if (h != nullptr) *h = frame_height;
     };
     t.SetWindowIcon = [](SDL_Window*, SDL_Surface*) {};
     t.DestroyWindow = [](SDL_Window*) {};
     t.CreateRenderer = [](SDL_Window*, int, Uint32) { return reinterpret_cast<SDL_Renderer*>(0x2000); };
     t.SetRenderDrawColor = [](SDL_Renderer*, Uint8, Uint8, Uint8, Uint8) { return 0; };
     t.RenderClear = [](SDL_Renderer*) { return 0; };
-    t.RenderDrawPoint = [](SDL_Renderer*, int, int) { return spend(1); };
-    t.RenderDrawLine = [](SDL_Renderer*, int x1, int y1, int x2, int y2) {
-        return spend(line_length(x1, y1, x2, y2));
+    t.RenderDrawPoints = [](SDL_Renderer*, const SDL_Point* points, int count) {
+        for (int i = 0; i < count; ++i) check_in_frame(points[i].x, points[i].y, 1, 1);
+        return spend(static_cast<std::uint64_t>(count));
     };
-    t.RenderDrawRect = [](SDL_Renderer*, const SDL_Rect*) { return spend(1); };
-    t.RenderFillRect = [](SDL_Renderer*, const SDL_Rect*) { return spend(1); };
+    t.RenderFillRects = [](SDL_Renderer*, const SDL_Rect* rects, int count) {
+        for (int i = 0; i < count; ++i) check_in_frame(rects[i].x, rects[i].y, rects[i].w, rects[i].h);
+        return spend(static_cast<std::uint64_t>(count));
+    };
+    t.RenderFlush = [](SDL_Renderer*) { return 0; };
+    t.GetRendererInfo = [](SDL_Renderer*, SDL_RendererInfo* info) {
+        *info = SDL_RendererInfo{};
+        info->name = "software";
+        info->flags = SDL_RENDERER_SOFTWARE;
+        return 0;
+    };
+    t.GetRendererOutputSize = [](SDL_Renderer*, int* w, int* h) {
+        *w = frame_width;
+        *h = frame_height;
+        return 0;
+    };
     t.RenderPresent = [](SDL_Renderer*) {};
     t.DestroyRenderer = [](SDL_Renderer*) {};
     t.PollEvent = [](SDL_Event*) { return 0; };
@@ -59,6 +75,11 @@ SdlLibrary make_table() {
     t.GetRenderDrawColor = [](SDL_Renderer*, Uint8*, Uint8*, Uint8*, Uint8*) { return -1; };
     t.GetWindowTitle = [](SDL_Window*) { return "Kovrel"; };
     t.PushEvent = [](SDL_Event*) { return -1; };
+    // Text is rendered by the real font library and then handed over as a texture, which
+    // the stand-in never makes.
+    t.CreateTextureFromSurface = [](SDL_Renderer*, SDL_Surface*) { return static_cast<SDL_Texture*>(nullptr); };
+    t.RenderCopy = [](SDL_Renderer*, SDL_Texture*, const SDL_Rect*, const SDL_Rect*) { return -1; };
+    t.DestroyTexture = [](SDL_Texture*) {};
     return t;
 }
 

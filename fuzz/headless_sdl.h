@@ -1,9 +1,9 @@
 #pragma once
 // An SDL stand-in for fuzzing: every call succeeds and draws nothing, so scripts that open a
 // window run through the real canvas and rasterisers without loading SDL or a display.
-// Pixel calls are counted: a script may ask for a circle of radius two billion, which is
-// correct but takes minutes; past `pixel_budget` points in one run the drawing stops the run
-// with the same error the step budget gives.
+// The frame is 640 x 480; every point and rectangle handed to it must lie inside (anything
+// else traps, a finding). Points and rectangles are counted: past `pixel_budget` of them in
+// one run the drawing stops the run with the same error the step budget gives.
 #include <cstdint>
 
 #include "interpreter/sdl_library.h"

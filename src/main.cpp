@@ -8,9 +8,11 @@
 #include "cli.h"
 #include "support/output.h"
 #include "support/stack_guard.h"
+#include "support/standard_descriptors.h"
 
 int main(int argc, char** argv) {
     using namespace kovrel;
+    hold_closed_standard_descriptors();
     // A closed reader then shows up as EPIPE, which the output layer turns into a quiet exit.
     std::signal(SIGPIPE, SIG_IGN);
     int status = 1;

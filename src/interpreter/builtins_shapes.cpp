@@ -8,6 +8,8 @@
 #include "interpreter/builtins.h"
 #include "interpreter/raster.h"
 #include "interpreter/renderer_sink.h"
+#include "support/fatal.h"
+#include "support/interrupt.h"
 
 namespace kovrel {
 
@@ -58,32 +60,37 @@ void draw_shape(Canvas& canvas, const Value& shape, const Value& color, Style st
 
     const ColorRGB rgb = color.as_color();
     canvas.set_draw_color(rgb.r, rgb.g, rgb.b);
-    const SdlLibrary& sdl = canvas.sdl();
-    SDL_Renderer* renderer = canvas.window_renderer->renderer();
-    RendererSink sink(sdl, renderer);
+    RendererSink& sink = canvas.sink();
+    const Frame frame = sink.frame();
+    const bool solid = style == Style::Solid;
 
     if (shape.is(ValueKind::Rect)) {
         const RectObject& r = shape.as_rect();
-        const ClampedRect c = clamp_rect(r.x, r.y, r.w, r.h);
-        const SDL_Rect area{c.x, c.y, c.w, c.h};
-        const int result = style == Style::Solid ? sdl.RenderFillRect(renderer, &area)
-                                                 : sdl.RenderDrawRect(renderer, &area);
-        if (result != 0) sdl.GetError();
+        const ClampedRect clamped = clamp_rect(r.x, r.y, r.w, r.h);
+        if (solid) {
+            fill_rect(sink, frame, clamped);
+        } else {
+            draw_outline_rect(sink, frame, clamped);
+        }
     } else if (shape.is(ValueKind::Circle)) {
         const CircleXYR c = shape.as_circle();
-        if (style == Style::Solid) {
-            fill_circle(sink, c.x, c.y, c.radius);
+        if (solid) {
+            fill_circle(sink, frame, c.x, c.y, c.radius);
         } else {
-            draw_outline_circle(sink, c.x, c.y, c.radius);
+            draw_outline_circle(sink, frame, c.x, c.y, c.radius);
         }
     } else {
         const TriangleObject& t = shape.as_triangle();
-        if (style == Style::Solid) {
-            fill_triangle(sink, t.x1, t.y1, t.x2, t.y2, t.x3, t.y3);
+        if (solid) {
+            fill_triangle(sink, frame, t.x1, t.y1, t.x2, t.y2, t.x3, t.y3);
         } else {
-            draw_outline_triangle(sink, t.x1, t.y1, t.x2, t.y2, t.x3, t.y3);
+            draw_outline_triangle(sink, frame, t.x1, t.y1, t.x2, t.y2, t.x3, t.y3);
         }
     }
+    // The next shape may set another colour.
+    sink.submit();
+    // Ctrl-C cut a long walk short: the entry is abandoned here, as at a loop step.
+    if (interrupt_requested.exchange(false)) throw FatalError("interrupted");
 }
 
 Value draw_or_fill(Interpreter& interp, const Args& args, Style style) {

@@ -21,6 +21,7 @@ EventPump::~EventPump() {
 
 Canvas::~Canvas() {
     sdl_handle.reset();
+    renderer_sink.reset();
     window_renderer.reset();
     event_pump.reset();
 }
@@ -69,6 +70,10 @@ std::optional<std::string> Canvas::open(std::uint32_t width, std::uint32_t heigh
     }
     const SdlLibrary& sdl = *loaded;
 
+    // SDL would otherwise turn SIGINT and SIGTERM into a quit event that only `present`
+    // reads: a script busy elsewhere could then no longer be stopped. The hint is read by
+    // SDL_Init and cleared again by SDL_Quit.
+    sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (sdl.Init(0) != 0) return "Failed to initialize SDL2: " + sdl_error(sdl);
 
     if (sdl.InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -115,6 +120,7 @@ std::optional<std::string> Canvas::open(std::uint32_t width, std::uint32_t heigh
     set_window_icon(sdl, window);
     sdl_handle.emplace(sdl);
     window_renderer.emplace(sdl, window, renderer);
+    renderer_sink.emplace(sdl, renderer);
     event_pump.emplace(sdl);
     window_open = true;
     return std::nullopt;
@@ -122,8 +128,10 @@ std::optional<std::string> Canvas::open(std::uint32_t width, std::uint32_t heigh
 
 void Canvas::present() {
     if (window_renderer) {
+        renderer_sink->submit();
         pacer.wait();
         sdl().RenderPresent(window_renderer->renderer());
+        renderer_sink->frame_shown();
     }
     if (!event_pump) return;
     input.begin_frame();
@@ -147,6 +155,7 @@ void Canvas::clear_frame() {
     if (sdl().RenderClear(window_renderer->renderer()) != 0) {
         throw FatalError("Could not clear: " + sdl_error(sdl()));
     }
+    renderer_sink->queued(0);
 }
 
 }  // namespace kovrel

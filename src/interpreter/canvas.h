@@ -10,15 +10,17 @@
 // everything as it was. window_open is only ever true while they are present and, once
 // false, stays false. There is no stored draw colour; every drawing call sets its own.
 //
-// Teardown (the destructor) releases sdl_handle, then destroys the renderer and the window
-// and shuts video down, then shuts events down and SDL with it. A canvas that never opened
-// a window makes no SDL call at all, and SDL2 is loaded only by the first `open`.
+// Teardown (the destructor) releases sdl_handle and the drawing buffers, then destroys the
+// renderer and the window and shuts video down, then shuts events down and SDL with it. A
+// canvas that never opened a window makes no SDL call at all, and SDL2 is loaded only by
+// the first `open`.
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "interpreter/frame_pacer.h"
 #include "interpreter/input_state.h"
+#include "interpreter/renderer_sink.h"
 #include "interpreter/sdl_library.h"
 #include "interpreter/text_renderer.h"
 
@@ -87,6 +89,10 @@ struct Canvas {
     // Paints the whole frame black; SDL refusing ends the run. Requires a window.
     void clear_frame();
 
+    // Where shapes go: batches for the renderer, run into the frame before it is shown.
+    // Requires a window.
+    RendererSink& sink() { return *renderer_sink; }
+
     // Entry points to use instead of loading SDL2 (tests substitute a recording fake).
     const SdlLibrary* library = nullptr;
 
@@ -100,6 +106,8 @@ struct Canvas {
     InputState input;
     FramePacer pacer;
     TextRenderer text;
+    // Present exactly while window_renderer is; makes no SDL call of its own when released.
+    std::optional<RendererSink> renderer_sink;
 };
 
 }  // namespace kovrel

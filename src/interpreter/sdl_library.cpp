@@ -19,7 +19,7 @@ bool bind(void* handle, const char* name, Fn& slot, std::string& error) {
 }
 
 bool bind_all(void* h, SdlLibrary& t, std::string& e) {
-    return bind(h, "SDL_Init", t.Init, e) && bind(h, "SDL_InitSubSystem", t.InitSubSystem, e) &&
+    return bind(h, "SDL_SetHint", t.SetHint, e) && bind(h, "SDL_Init", t.Init, e) && bind(h, "SDL_InitSubSystem", t.InitSubSystem, e) &&
            bind(h, "SDL_QuitSubSystem", t.QuitSubSystem, e) && bind(h, "SDL_Quit", t.Quit, e) &&
            bind(h, "SDL_GetError", t.GetError, e) &&
            bind(h, "SDL_CreateWindow", t.CreateWindow, e) &&
@@ -29,10 +29,11 @@ bool bind_all(void* h, SdlLibrary& t, std::string& e) {
            bind(h, "SDL_CreateRenderer", t.CreateRenderer, e) &&
            bind(h, "SDL_SetRenderDrawColor", t.SetRenderDrawColor, e) &&
            bind(h, "SDL_RenderClear", t.RenderClear, e) &&
-           bind(h, "SDL_RenderDrawPoint", t.RenderDrawPoint, e) &&
-           bind(h, "SDL_RenderDrawLine", t.RenderDrawLine, e) &&
-           bind(h, "SDL_RenderDrawRect", t.RenderDrawRect, e) &&
-           bind(h, "SDL_RenderFillRect", t.RenderFillRect, e) &&
+           bind(h, "SDL_RenderDrawPoints", t.RenderDrawPoints, e) &&
+           bind(h, "SDL_RenderFillRects", t.RenderFillRects, e) &&
+           bind(h, "SDL_RenderFlush", t.RenderFlush, e) &&
+           bind(h, "SDL_GetRendererOutputSize", t.GetRendererOutputSize, e) &&
+           bind(h, "SDL_GetRendererInfo", t.GetRendererInfo, e) &&
            bind(h, "SDL_RenderPresent", t.RenderPresent, e) &&
            bind(h, "SDL_DestroyRenderer", t.DestroyRenderer, e) &&
            bind(h, "SDL_PollEvent", t.PollEvent, e) &&
@@ -44,8 +45,7 @@ bool bind_all(void* h, SdlLibrary& t, std::string& e) {
            bind(h, "SDL_PushEvent", t.PushEvent, e) &&
            bind(h, "SDL_CreateTextureFromSurface", t.CreateTextureFromSurface, e) &&
            bind(h, "SDL_RenderCopy", t.RenderCopy, e) &&
-           bind(h, "SDL_DestroyTexture", t.DestroyTexture, e) &&
-           bind(h, "SDL_GetRendererOutputSize", t.GetRendererOutputSize, e);
+           bind(h, "SDL_DestroyTexture", t.DestroyTexture, e);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 namespace kovrel {
 
 struct SdlLibrary {
+    decltype(&::SDL_SetHint) SetHint;
     decltype(&::SDL_Init) Init;
     decltype(&::SDL_InitSubSystem) InitSubSystem;
     decltype(&::SDL_QuitSubSystem) QuitSubSystem;
@@ -23,10 +24,11 @@ struct SdlLibrary {
     decltype(&::SDL_CreateRenderer) CreateRenderer;
     decltype(&::SDL_SetRenderDrawColor) SetRenderDrawColor;
     decltype(&::SDL_RenderClear) RenderClear;
-    decltype(&::SDL_RenderDrawPoint) RenderDrawPoint;
-    decltype(&::SDL_RenderDrawLine) RenderDrawLine;
-    decltype(&::SDL_RenderDrawRect) RenderDrawRect;
-    decltype(&::SDL_RenderFillRect) RenderFillRect;
+    decltype(&::SDL_RenderDrawPoints) RenderDrawPoints;
+    decltype(&::SDL_RenderFillRects) RenderFillRects;
+    decltype(&::SDL_RenderFlush) RenderFlush;
+    decltype(&::SDL_GetRendererOutputSize) GetRendererOutputSize;
+    decltype(&::SDL_GetRendererInfo) GetRendererInfo;
     decltype(&::SDL_RenderPresent) RenderPresent;
     decltype(&::SDL_DestroyRenderer) DestroyRenderer;
     decltype(&::SDL_PollEvent) PollEvent;
@@ -41,7 +43,6 @@ struct SdlLibrary {
     decltype(&::SDL_CreateTextureFromSurface) CreateTextureFromSurface;
     decltype(&::SDL_RenderCopy) RenderCopy;
     decltype(&::SDL_DestroyTexture) DestroyTexture;
-    decltype(&::SDL_GetRendererOutputSize) GetRendererOutputSize;
 };
 
 // The process-wide table, loaded on first use and kept until exit. On failure returns null

@@ -32,6 +32,10 @@ struct FakeSdl {
 
     static SdlLibrary table() {
         SdlLibrary t{};
+        t.SetHint = [](const char* name, const char* value) {
+            calls.push_back("SetHint(" + std::string(name) + ", " + value + ")");
+            return SDL_TRUE;
+        };
         t.Init = [](Uint32 flags) { return result("Init(" + std::to_string(flags) + ")"); };
         t.InitSubSystem = [](Uint32 f) { return result("InitSubSystem(" + subsystem(f) + ")"); };
         t.QuitSubSystem = [](Uint32 f) { calls.push_back("QuitSubSystem(" + subsystem(f) + ")"); };
@@ -61,12 +65,25 @@ struct FakeSdl {
                           ", " + std::to_string(b) + ", " + std::to_string(a) + ")");
         };
         t.RenderClear = [](SDL_Renderer*) { return result("RenderClear"); };
-        t.RenderFillRect = [](SDL_Renderer*, const SDL_Rect* r) {
-            return result("RenderFillRect(" + std::to_string(r->x) + ", " + std::to_string(r->y) +
-                          ", " + std::to_string(r->w) + ", " + std::to_string(r->h) + ")");
+        t.RenderFillRects = [](SDL_Renderer*, const SDL_Rect* rects, int count) {
+            std::string call = "RenderFillRects(";
+            for (int i = 0; i < count; ++i) {
+                const SDL_Rect& r = rects[i];
+                call += (i == 0 ? "" : "; ") + std::to_string(r.x) + ", " + std::to_string(r.y) +
+                        ", " + std::to_string(r.w) + ", " + std::to_string(r.h);
+            }
+            return result(call + ")");
         };
-        t.RenderDrawPoint = [](SDL_Renderer*, int, int) { return 0; };
-        t.RenderDrawLine = [](SDL_Renderer*, int, int, int, int) { return 0; };
+        t.RenderDrawPoints = [](SDL_Renderer*, const SDL_Point*, int count) {
+            return result("RenderDrawPoints(" + std::to_string(count) + ")");
+        };
+        t.RenderFlush = [](SDL_Renderer*) { return result("RenderFlush"); };
+        t.GetRendererInfo = [](SDL_Renderer*, SDL_RendererInfo*) { return -1; };
+        t.GetRendererOutputSize = [](SDL_Renderer*, int* w, int* h) {
+            *w = 640;
+            *h = 480;
+            return 0;
+        };
         t.RenderPresent = [](SDL_Renderer*) { calls.push_back("RenderPresent"); };
         t.PollEvent = [](SDL_Event* event) {
             if (events.empty()) return 0;
@@ -103,7 +120,7 @@ protected:
     std::optional<Canvas> canvas;
 };
 
-const Calls opening = {"Init(0)", "InitSubSystem(video)",
+const Calls opening = {"SetHint(SDL_NO_SIGNAL_HANDLERS, 1)", "Init(0)", "InitSubSystem(video)",
                        "CreateWindow(Kovrel, 640x480, undefined, 0)", "CreateRenderer(-1, 0)",
                        "InitSubSystem(events)"};
 
@@ -134,13 +151,14 @@ TEST_F(CanvasLifecycle, EachFailureUndoesItsStepsAndLeavesNothing) {
         std::string message;
         Calls calls;
     };
-    const Calls video = {"Init(0)", "InitSubSystem(video)"};
+    const std::string hint = opening[0];
+    const Calls video = {hint, "Init(0)", "InitSubSystem(video)"};
     auto with = [](Calls calls, std::initializer_list<std::string> more) {
         calls.insert(calls.end(), more);
         return calls;
     };
     const Case cases[] = {
-        {"Init(0)", 640, 480, "Failed to initialize SDL2: no luck", {"Init(0)"}},
+        {"Init(0)", 640, 480, "Failed to initialize SDL2: no luck", {hint, "Init(0)"}},
         {"InitSubSystem(video)", 640, 480, "Failed to get video subsystem: no luck",
          with(video, {"Quit"})},
         {"", 4294967295u, 100, "Failed to create window: Window width (4294967295) is too high.",
@@ -152,11 +170,11 @@ TEST_F(CanvasLifecycle, EachFailureUndoesItsStepsAndLeavesNothing) {
          with(video, {"QuitSubSystem(video)", "Quit"})},
         {"CreateWindow(Kovrel, 640x480, undefined, 0)", 640, 480,
          "Failed to create window: SDL error: no luck",
-         with(video, {opening[2], "QuitSubSystem(video)", "Quit"})},
+         with(video, {opening[3], "QuitSubSystem(video)", "Quit"})},
         {"CreateRenderer(-1, 0)", 640, 480, "Failed to create canvas: SDL error: no luck",
-         with(video, {opening[2], opening[3], "DestroyWindow", "QuitSubSystem(video)", "Quit"})},
+         with(video, {opening[3], opening[4], "DestroyWindow", "QuitSubSystem(video)", "Quit"})},
         {"InitSubSystem(events)", 640, 480, "Failed to create event pump: no luck",
-         with(video, {opening[2], opening[3], opening[4], "DestroyRenderer", "DestroyWindow",
+         with(video, {opening[3], opening[4], opening[5], "DestroyRenderer", "DestroyWindow",
                       "QuitSubSystem(video)", "Quit"})},
     };
     for (const Case& c : cases) {
@@ -254,9 +272,10 @@ TEST_F(CanvasBuiltins, DrawingSetsItsOwnColourAndWrongPairsTouchNothing) {
         fill(5, color(9, 9, 9))
     )");
     EXPECT_EQ(take_calls(), Calls{});
-    testing::run_script(interp, "fill(rect(-2000000000, 2, 0, 4294967291), color(300, -1, 127.9))");
+    testing::run_script(interp, "fill(rect(5, 2, 0, 4294967291), color(300, -1, 127.9))");
+    // Only the part inside the 640 x 480 frame reaches SDL.
     EXPECT_EQ(take_calls(), (Calls{"SetRenderDrawColor(44, 255, 127, 255)",
-                                   "RenderFillRect(-1073741824, 2, 1, 1073741823)"}));
+                                   "RenderFillRects(5, 2, 1, 478)"}));
     testing::run_script(interp, "clear()");
     EXPECT_EQ(take_calls(), (Calls{"SetRenderDrawColor(0, 0, 0, 255)", "RenderClear"}));
 }
