@@ -31,7 +31,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION interpreters)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libsdl2-2.0-0, libsdl2-ttf-2.0-0, fonts-dejavu-core, libicu${KOVREL_ICU_MAJOR}, libedit2")
+    "libsdl2-2.0-0, libsdl2-ttf-2.0-0, libsdl2-image-2.0-0, fonts-dejavu-core, libicu${KOVREL_ICU_MAJOR}, libedit2")
 
 # The file name DEB-DEFAULT gives, for the package test.
 execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE KOVREL_DEB_ARCH

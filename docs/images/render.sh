@@ -11,3 +11,4 @@ export SDL_VIDEODRIVER=dummy SDL_RENDER_DRIVER=software
 "$tool" first_drawing.kv 1 first_drawing.png
 "$tool" drawing_loop.kv 70 drawing_loop.png
 "$tool" draw_and_fill.kv 1 draw_and_fill.png
+"$tool" game_loop.kv 70 game_loop.png "40 key_down right" "60 key_up right"

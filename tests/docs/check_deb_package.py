@@ -19,7 +19,7 @@ from pathlib import Path
 SKIPPED = 77
 
 # Loaded at run time (dlopen), so the computed dependencies cannot find them.
-RUN_TIME_DEPENDENCIES = ["libsdl2-2.0-0", "libsdl2-ttf-2.0-0", "fonts-dejavu-core", "libicu",
+RUN_TIME_DEPENDENCIES = ["libsdl2-2.0-0", "libsdl2-ttf-2.0-0", "libsdl2-image-2.0-0", "fonts-dejavu-core", "libicu",
                          "libedit2"]
 EXPECTED_FILES = [
     "./usr/bin/kovrel",
