@@ -27,45 +27,19 @@ std::optional<std::int64_t> float_to_integer(double f) noexcept {
 
 Value builtin_int(Interpreter& interp, const Args& args) {
     const Value value = interp.evaluate(*args[0]);
-    std::optional<std::int64_t> result;
-    switch (value.kind()) {
-        case ValueKind::Integer: return value;
-        case ValueKind::Float: result = float_to_integer(value.as_float()); break;
-        case ValueKind::String: result = parse_integer_text(value.as_string()); break;
-        case ValueKind::Boolean:
-        case ValueKind::Array:
-        case ValueKind::Dict:
-        case ValueKind::Function:
-        case ValueKind::Rect:
-        case ValueKind::Color:
-        case ValueKind::Circle:
-        case ValueKind::Triangle:
-        case ValueKind::Null:
-        case ValueKind::Error:
-            break;
-    }
+    if (value.is(ValueKind::Integer)) return value;
+    std::optional<std::int64_t> result;  // every other kind converts to nothing
+    if (value.is(ValueKind::Float)) result = float_to_integer(value.as_float());
+    if (value.is(ValueKind::String)) result = parse_integer_text(value.as_string());
     return result ? Value::integer(*result) : Value::null();
 }
 
 Value builtin_float(Interpreter& interp, const Args& args) {
     const Value value = interp.evaluate(*args[0]);
-    std::optional<double> result;
-    switch (value.kind()) {
-        case ValueKind::Float: return value;
-        case ValueKind::Integer: result = static_cast<double>(value.as_integer()); break;
-        case ValueKind::String: result = parse_float_text(value.as_string()); break;
-        case ValueKind::Boolean:
-        case ValueKind::Array:
-        case ValueKind::Dict:
-        case ValueKind::Function:
-        case ValueKind::Rect:
-        case ValueKind::Color:
-        case ValueKind::Circle:
-        case ValueKind::Triangle:
-        case ValueKind::Null:
-        case ValueKind::Error:
-            break;
-    }
+    if (value.is(ValueKind::Float)) return value;
+    std::optional<double> result;  // every other kind converts to nothing
+    if (value.is(ValueKind::Integer)) result = static_cast<double>(value.as_integer());
+    if (value.is(ValueKind::String)) result = parse_float_text(value.as_string());
     return result ? Value::floating(*result) : Value::null();
 }
 

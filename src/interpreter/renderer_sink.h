@@ -67,7 +67,8 @@ public:
         }
     }
 
-    // Another command went into SDL's queue (a clear, say).
+    // A command drawing `items` points or rectangles went into SDL's queue; a command such as
+    // a clear counts as one item with `items` 0.
     void queued(std::size_t items) {
         queued_ += items + 1;
         if (queued_ < queue_limit) return;

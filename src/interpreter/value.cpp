@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <initializer_list>
-#include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -11,6 +10,7 @@
 
 #include "interpreter/dict.h"
 #include "parser/ast.h"
+#include "support/number_text.h"
 
 namespace kovrel {
 
@@ -442,14 +442,7 @@ std::string display_string(const Value& value) {
 // The shortest digits that read back as the same double come from to_chars in scientific
 // form ("d.ddde±x"); the decimal point is then placed by hand, so no exponent is ever shown.
 void append_float(std::string& out, double value) {
-    if (std::isnan(value)) {
-        out += "NaN";
-        return;
-    }
-    if (std::isinf(value)) {
-        out += value < 0 ? "-inf" : "inf";
-        return;
-    }
+    if (append_non_finite(out, value)) return;
     char buffer[40];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
     const char* p = buffer;

@@ -122,15 +122,20 @@ std::optional<double> parse_float_text(std::string_view text) noexcept {
     return sign * magnitude;
 }
 
-void append_fixed(std::string& out, double value, int decimals) {
+bool append_non_finite(std::string& out, double value) {
     if (std::isnan(value)) {
         out += "NaN";
-        return;
+        return true;
     }
     if (std::isinf(value)) {
         out += value < 0 ? "-inf" : "inf";
-        return;
+        return true;
     }
+    return false;
+}
+
+void append_fixed(std::string& out, double value, int decimals) {
+    if (append_non_finite(out, value)) return;
     // A sign, 309 digits before the point, the point and the decimals.
     char buffer[1 + 309 + 1 + max_fixed_decimals];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);

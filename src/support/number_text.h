@@ -26,6 +26,10 @@ namespace kovrel {
 // subnormal has 1074 digits after the point), so a larger count could only add zeros.
 inline constexpr int max_fixed_decimals = 1074;
 
+// NaN and the infinities as a Float displays them ("NaN", "inf", "-inf"), appended to `out`;
+// false, with nothing appended, for a finite value. The one place these texts are written.
+bool append_non_finite(std::string& out, double value);
+
 // `value` in positional notation with exactly `decimals` digits after the point (none and no
 // point for 0), rounded from the double's exact value to nearest, ties to even. NaN and the
 // infinities are written as a Float displays: "NaN", "inf", "-inf".
