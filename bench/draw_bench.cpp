@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "interpreter/canvas.h"
-#include "interpreter/raster.h"
-#include "interpreter/renderer_sink.h"
+#include "drawing/canvas.h"
+#include "drawing/raster.h"
+#include "drawing/renderer_sink.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "interpreter/app_icon.h"
-#include "interpreter/png_file.h"
+#include "drawing/app_icon.h"
+#include "drawing/png_file.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "interpreter/png_file.h"
+#include "drawing/png_file.h"
 #include "scripted_session.h"
 
 int main(int argc, char** argv) {

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "interpreter/interpreter.h"
-#include "interpreter/sdl_library.h"
+#include "drawing/sdl_library.h"
 #include "lexer/lexer.h"
 #include "parser/parser.h"
 #include "parser/symbols.h"

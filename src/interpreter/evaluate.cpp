@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "interpreter/builtins.h"
+#include "builtins/builtins.h"
 #include "interpreter/dict.h"
 #include "interpreter/fast_arithmetic.h"
 #include "interpreter/indexing.h"

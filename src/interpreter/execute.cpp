@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "interpreter/builtins.h"
-#include "interpreter/builtins_strings.h"
-#include "interpreter/element_store.h"
-#include "interpreter/extensions.h"
+#include "builtins/builtins.h"
+#include "builtins/builtins_strings.h"
+#include "builtins/element_store.h"
+#include "builtins/extensions.h"
 #include "interpreter/fast_arithmetic.h"
 #include "interpreter/interpreter.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "interpreter/canvas.h"
+#include "drawing/canvas.h"
 #include "interpreter/environment.h"
 #include "interpreter/value.h"
 #include "parser/ast.h"

@@ -10,8 +10,8 @@
 #include <span>
 #include <utility>
 
-#include "interpreter/builtins.h"
-#include "interpreter/extensions.h"
+#include "builtins/builtins.h"
+#include "builtins/extensions.h"
 #include "interpreter/fast_arithmetic.h"
 #include "interpreter/indexing.h"
 #include "interpreter/interpreter.h"

@@ -16,9 +16,9 @@
 #include <optional>
 #include <vector>
 
-#include "interpreter/builtin_id.h"
+#include "builtins/builtin_id.h"
 #include "interpreter/value.h"
-#include "lexer/source_position.h"
+#include "support/source_position.h"
 #include "lexer/token.h"
 #include "parser/symbols.h"
 

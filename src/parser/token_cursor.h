@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "lexer/source_position.h"
+#include "support/source_position.h"
 #include "lexer/token.h"
 
 namespace kovrel {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "repl/stdin_lines.h"
+#include "support/stdin_lines.h"
 
 namespace kovrel {
 

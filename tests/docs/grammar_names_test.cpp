@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "interpreter/builtin_id.h"
-#include "interpreter/extensions.h"
+#include "builtins/builtin_id.h"
+#include "builtins/extensions.h"
 #include "lexer/lexer.h"
 #include "lexer/token.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "interpreter/canvas.h"
+#include "drawing/canvas.h"
 #include "script_harness.h"
 #include "support/fatal.h"
 

@@ -8,7 +8,7 @@
 
 #include "../unit/full_walk_raster.h"
 #include "headless_window.h"
-#include "interpreter/raster.h"
+#include "drawing/raster.h"
 
 namespace kovrel {
 namespace {

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "interpreter/png_file.h"
+#include "drawing/png_file.h"
 #include "scripted_session.h"
 
 namespace kovrel {

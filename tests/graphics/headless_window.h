@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "interpreter/interpreter.h"
-#include "interpreter/sdl_library.h"
+#include "drawing/sdl_library.h"
 #include "script_harness.h"
 
 namespace kovrel::testing {

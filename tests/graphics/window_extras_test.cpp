@@ -11,7 +11,7 @@
 #include <string>
 
 #include "headless_window.h"
-#include "interpreter/png_file.h"
+#include "drawing/png_file.h"
 #include "support/library_symbol.h"
 
 namespace kovrel {

@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "interpreter/frame_pacer.h"
+#include "drawing/frame_pacer.h"
 
 namespace kovrel {
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "interpreter/raster.h"
+#include "drawing/raster.h"
 
 namespace kovrel::testing::full_walk {
 

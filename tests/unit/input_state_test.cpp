@@ -1,7 +1,7 @@
 // Keys and buttons as the events of the last frame leave them.
 #include <gtest/gtest.h>
 
-#include "interpreter/input_state.h"
+#include "drawing/input_state.h"
 
 namespace kovrel {
 namespace {

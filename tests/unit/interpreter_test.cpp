@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "interpreter/builtins.h"
+#include "builtins/builtins.h"
 #include "interpreter/interpreter.h"
 #include "lexer/lexer.h"
 #include "parser/parser.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "interpreter/builtin_id.h"
+#include "builtins/builtin_id.h"
 #include "lexer/lexer.h"
 #include "parser/ast_dump.h"
 #include "parser/parser.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "full_walk_raster.h"
-#include "interpreter/raster.h"
+#include "drawing/raster.h"
 
 namespace kovrel {
 namespace {

@@ -4,7 +4,7 @@
 #include <climits>
 #include <string>
 
-#include "interpreter/text_layout.h"
+#include "drawing/text_layout.h"
 
 namespace kovrel {
 namespace {
