@@ -49,7 +49,7 @@ void run_script(std::string_view text) {
     Interpreter interp;
     interp.step_budget = step_budget;
     interp.canvas.library = &fuzzing::headless_sdl();
-    run_program(interp, program);
+    run_program(interp, std::move(program));
 }
 
 void redirect(int fd, int flags) {

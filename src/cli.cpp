@@ -170,7 +170,7 @@ int run_phases(const std::string& path, const DebugLog& debug, const std::vector
     debug.line("Starting execution...");
     debug.separator_line();
     start = Clock::now();
-    run_program(program, script_arguments);
+    run_program(std::move(program), script_arguments);
     double execute_ms = elapsed_ms(start, Clock::now());
 
     debug.separator_line();

@@ -156,12 +156,12 @@ inline std::string run_session(const std::string& source, Session& session) {
     detail::session = &session;
     detail::CountingClock clock;
 
-    const StmtList program = parse_program(tokenize(source));
     try {
         Interpreter interp;
         interp.canvas.library = &hooked;
         interp.canvas.pacer.clock = &clock;
-        for (const StmtPtr& stmt : program) {
+        const LoweredBlock program = lower_block(parse_program(tokenize(source)), interp.lowering);
+        for (const exec::Stmt* stmt : program.statements) {
             interp.execute(*stmt);
             if (session.frames_shown >= session.last_frame) break;
         }

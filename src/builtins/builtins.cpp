@@ -82,7 +82,7 @@ private:
 
 Value call_user_function(Interpreter& interp, const Value& function, const Args& args) {
     ArgumentValues values(args.size());
-    for (const ExprPtr& arg : args) values.push(interp.evaluate(*arg));
+    for (const exec::Expr* arg : args) values.push(interp.evaluate(*arg));
     return interp.call_function(function.as_function(), values.span());
 }
 
@@ -95,7 +95,7 @@ Value call_builtin(Interpreter& interp, BuiltinId id, const Args& args) {
     return entry.function(interp, args);
 }
 
-Value call_named(Interpreter& interp, const CallExpr& call) {
+Value call_named(Interpreter& interp, const exec::Call& call) {
     if (call.builtin != BuiltinId::None) return call_builtin(interp, call.builtin, call.args);
     // Our own reference keeps the body alive even if the call rebinds the name.
     const Value function = interp.lookup_variable(call.callee);

@@ -12,11 +12,13 @@
 
 namespace kovrel {
 
-using Args = std::vector<ExprPtr>;
+// The argument expressions of a call, unevaluated.
+using Args = exec::ExprList;
 
 // Runs a call node: a built-in when call.builtin is not None, else the user function bound to
-// the callee (arguments all evaluated first), else Null with no argument evaluated.
-[[nodiscard]] Value call_named(Interpreter& interp, const CallExpr& call);
+// the callee (arguments all evaluated first), else an extension when the name is bound to
+// nothing (extensions.h), else Null with no argument evaluated.
+[[nodiscard]] Value call_named(Interpreter& interp, const exec::Call& call);
 
 // Runs built-in `id` (not None) on the argument expressions of its call.
 [[nodiscard]] Value call_builtin(Interpreter& interp, BuiltinId id, const Args& args);

@@ -20,7 +20,7 @@ Value builtin_print(Interpreter& interp, const Args& args) {
         // shows its output first.
         std::vector<Value> values;
         values.reserve(args.size());
-        for (const ExprPtr& arg : args) values.push_back(interp.evaluate(*arg));
+        for (const exec::Expr* arg : args) values.push_back(interp.evaluate(*arg));
         for (const Value& value : values) {
             append_display_string(text, value);
             text.push_back('\n');

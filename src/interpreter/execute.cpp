@@ -15,57 +15,10 @@
 
 namespace kovrel {
 
-void Interpreter::execute_node(const Stmt& stmt) {
-    guard_stack();
-    switch (stmt.kind) {
-        case StmtKind::Let: {
-            const auto& let = stmt.as<LetStmt>();
-            execute_assign(let.name, *let.value);
-            return;
-        }
-        case StmtKind::Assign: {
-            const auto& assign = stmt.as<AssignStmt>();
-            execute_assign(assign.name, *assign.value);
-            return;
-        }
-        case StmtKind::CompoundAssign: execute_compound_assign(stmt.as<CompoundAssignStmt>()); return;
-        case StmtKind::FunctionDef: {
-            const auto& def = stmt.as<FunctionDefStmt>();
-            set_variable(def.name, def.function);  // shares the body; it is never changed
-            return;
-        }
-        case StmtKind::If: {
-            const auto& if_stmt = stmt.as<IfStmt>();
-            if (test(*if_stmt.condition))
-                run_block(if_stmt.then_body);
-            else if (if_stmt.else_body)
-                run_block(*if_stmt.else_body);
-            return;
-        }
-        case StmtKind::While: execute_while(stmt.as<WhileStmt>()); return;
-        case StmtKind::For: execute_for(stmt.as<ForStmt>()); return;
-        case StmtKind::Match: execute_match(stmt.as<MatchStmt>()); return;
-        case StmtKind::Try: execute_try(stmt.as<TryStmt>()); return;
-        case StmtKind::Return: {
-            const auto& ret = stmt.as<ReturnStmt>();
-            Value value = ret.value ? evaluate(*ret.value) : Value();
-            set_return(std::move(value));
-            return;
-        }
-        case StmtKind::Break: control |= breaking; return;
-        case StmtKind::Continue: control |= continuing; return;
-        case StmtKind::Global: declare_global(stmt.as<GlobalStmt>().name); return;
-        case StmtKind::ExprStmt: {
-            const Value discarded = evaluate(*stmt.as<ExprStmt>().expr);
-            return;
-        }
-    }
-}
-
 namespace {
 
-bool is_variable(const Expr& expr, Symbol name) {
-    return expr.kind == ExprKind::Variable && expr.as<VariableExpr>().name == name;
+bool is_variable(const exec::Expr& expr, Symbol name) {
+    return expr.kind == ExprKind::Variable && expr.as<exec::Variable>().name == name;
 }
 
 // The binary operator behind a compound assignment; Eof (no operator, so Null) otherwise.
@@ -100,9 +53,9 @@ void update_unshared(Value* slot, Value& value, Update&& update) {
 // the library's (bound to nothing), `name = set(name, k, e)`. Everything is evaluated in the
 // usual order first; only then is the variable's own reference dropped (it is about to be
 // overwritten anyway), so the change finds the payload unshared and does not copy it.
-void Interpreter::execute_assign(Symbol name, const Expr& value) {
+void Interpreter::execute_assign(Symbol name, const exec::Expr& value) {
     if (value.kind == ExprKind::Call) {
-        const auto& call = value.as<CallExpr>();
+        const auto& call = value.as<exec::Call>();
         // Whether `set` is bound is asked before any argument runs, as for every extension call.
         if (call.builtin == BuiltinId::None && call.callee == set_symbol() && call.args.size() >= 3 &&
             is_variable(*call.args[0], name) && !env.is_bound(call.callee)) {
@@ -133,7 +86,7 @@ void Interpreter::execute_assign(Symbol name, const Expr& value) {
         if (call.builtin == BuiltinId::Concat && !call.args.empty() && is_variable(*call.args[0], name)) {
             std::vector<Value> values;
             values.reserve(call.args.size());
-            for (const ExprPtr& arg : call.args) values.push_back(evaluate(*arg));
+            for (const exec::Expr* arg : call.args) values.push_back(evaluate(*arg));
             if (!values[0].is(ValueKind::String)) {
                 set_variable(name, concat_values(std::move(values)));
                 return;
@@ -152,7 +105,7 @@ void Interpreter::execute_assign(Symbol name, const Expr& value) {
             return;
         }
     } else if (value.kind == ExprKind::Binary) {
-        const auto& binary = value.as<BinaryExpr>();
+        const auto& binary = value.as<exec::Binary>();
         // Reading the variable's kind first is unobservable: the left operand is a plain read.
         if (binary.op == TokenKind::Plus && is_variable(*binary.left, name) && env.get(name).is(ValueKind::String)) {
             Value left = evaluate(*binary.left);
@@ -170,7 +123,7 @@ void Interpreter::execute_assign(Symbol name, const Expr& value) {
     set_variable(name, evaluate(value));
 }
 
-void Interpreter::execute_compound_assign(const CompoundAssignStmt& stmt) {
+void Interpreter::execute_compound_assign(const exec::CompoundAssign& stmt) {
     Value current = lookup_variable(stmt.name);
     const Value right = evaluate(*stmt.value);
     const TokenKind op = operator_of_compound(stmt.op);
@@ -184,7 +137,7 @@ void Interpreter::execute_compound_assign(const CompoundAssignStmt& stmt) {
     set_variable(stmt.name, apply_binary_fast(current, op, right));
 }
 
-void Interpreter::execute_while(const WhileStmt& stmt) {
+void Interpreter::execute_while(const exec::While& stmt) {
     for (;;) {
         tick();
         if (!test(*stmt.condition)) break;
@@ -194,7 +147,7 @@ void Interpreter::execute_while(const WhileStmt& stmt) {
     end_loop();
 }
 
-void Interpreter::execute_for(const ForStmt& stmt) {
+void Interpreter::execute_for(const exec::For& stmt) {
     if (stmt.iterable->kind == ExprKind::Range && for_over_range(stmt)) return;
     Value items = evaluate(*stmt.iterable);
     if (!items.is(ValueKind::Array)) return;  // nothing iterated, flags untouched
@@ -203,8 +156,8 @@ void Interpreter::execute_for(const ForStmt& stmt) {
 
 // A loop over `a..b` walks the integers without building the array: the same bindings in
 // the same order, without the memory. Returns false when the bounds give no array.
-bool Interpreter::for_over_range(const ForStmt& stmt) {
-    const auto& range = stmt.iterable->as<RangeExpr>();
+bool Interpreter::for_over_range(const exec::For& stmt) {
+    const auto& range = stmt.iterable->as<exec::Range>();
     const Value start_value = evaluate(*range.start);
     const Value end_value = evaluate(*range.end);
     const auto start = to_int_arg(start_value);
@@ -226,7 +179,7 @@ bool Interpreter::for_over_range(const ForStmt& stmt) {
     return true;
 }
 
-void Interpreter::iterate(Symbol variable, const StmtList& body, Value items) {
+void Interpreter::iterate(Symbol variable, exec::StmtList body, Value items) {
     // `items` is this loop's own value: rebinding the variable cannot change what is walked.
     const std::size_t count = items.as_array().size();
     const bool sole_owner = items.payload_refs() == 1;
@@ -242,9 +195,9 @@ void Interpreter::iterate(Symbol variable, const StmtList& body, Value items) {
     end_loop();
 }
 
-void Interpreter::execute_match(const MatchStmt& stmt) {
+void Interpreter::execute_match(const exec::Match& stmt) {
     const Value subject = evaluate(*stmt.subject);
-    for (const MatchArm& arm : stmt.arms) {
+    for (const exec::MatchArm& arm : stmt.arms) {
         bool chosen = true;
         if (arm.pattern) {
             const Value pattern = evaluate(*arm.pattern);
@@ -257,7 +210,7 @@ void Interpreter::execute_match(const MatchStmt& stmt) {
     }
 }
 
-void Interpreter::execute_try(const TryStmt& stmt) {
+void Interpreter::execute_try(const exec::Try& stmt) {
     run_block(stmt.body);
     if (!return_pending() || !return_value.is(ValueKind::Error)) return;
     const Value error = take_return();

@@ -13,6 +13,8 @@
 
 #include "drawing/canvas.h"
 #include "interpreter/environment.h"
+#include "interpreter/exec_tree.h"
+#include "interpreter/lower.h"
 #include "interpreter/value.h"
 #include "parser/ast.h"
 #include "support/interrupt.h"
@@ -24,6 +26,8 @@ namespace kovrel {
 // so that a runaway recursion is stopped (and unwound) in about a second.
 inline constexpr std::size_t max_call_depth = 250000;
 
+namespace exec { struct NodeRoutines; }
+
 class Interpreter {
 public:
     Interpreter();
@@ -33,21 +37,20 @@ public:
     Interpreter(const Interpreter&) = delete;
     Interpreter& operator=(const Interpreter&) = delete;
 
-    // Each node runs through the routine chosen for its shape on its first run
-    // (node_routines.cpp); the general routines are evaluate_node and execute_node.
-    [[nodiscard, gnu::always_inline]] Value evaluate(const Expr& expr) {
+    // Each node runs through the routine lowering chose for it (node_routines.cpp).
+    [[nodiscard, gnu::always_inline]] Value evaluate(const exec::Expr& expr) {
         return expr.eval(*this, expr);
     }
     // The truthiness of `expr` as a condition (comparisons answer without making a Boolean).
-    [[nodiscard, gnu::always_inline]] bool test(const Expr& expr) {
+    [[nodiscard, gnu::always_inline]] bool test(const exec::Expr& expr) {
         return expr.test(*this, expr);
     }
-    [[gnu::always_inline]] void execute(const Stmt& stmt) {
+    [[gnu::always_inline]] void execute(const exec::Stmt& stmt) {
         stmt.exec(*this, stmt);
     }
     // Runs statements in order until one leaves a return, break or continue pending.
-    void run_block(const StmtList& block) {
-        for (const StmtPtr& stmt : block) {
+    void run_block(exec::StmtList block) {
+        for (const exec::Stmt* stmt : block) {
             execute(*stmt);
             if (control_pending()) return;
         }
@@ -102,9 +105,11 @@ public:
     // The command-line words after the script's file name, as given (the `args` extension);
     // none in the interactive loop.
     std::vector<std::string> script_arguments;
+    // How bodies are lowered before they run (read from the environment when made).
+    LoweringOptions lowering = LoweringOptions::from_environment();
 
 private:
-    friend struct NodeRoutines;
+    friend struct exec::NodeRoutines;
 
     [[noreturn]] void on_tick_limit();
     // A call in two steps, for callers that keep the arguments in a frame of their own:
@@ -119,21 +124,17 @@ private:
     }
     const char* stack_floor_;
 
-    Value evaluate_node(const Expr& expr);
-    void execute_node(const Stmt& stmt);
-    void execute_assign(Symbol name, const Expr& value);
-    void execute_compound_assign(const CompoundAssignStmt& stmt);
-    void execute_while(const WhileStmt& stmt);
-    void execute_for(const ForStmt& stmt);
-    void execute_match(const MatchStmt& stmt);
-    void execute_try(const TryStmt& stmt);
-    bool for_over_range(const ForStmt& stmt);
-    void iterate(Symbol variable, const StmtList& body, Value items);
-    Value evaluate_binary(const BinaryExpr& expr);
-    Value evaluate_index(const IndexExpr& expr);
-    Value evaluate_range(const RangeExpr& expr);
-    Value evaluate_dict(const DictLiteralExpr& expr);
-    Value evaluate_array(const ArrayLiteralExpr& expr);
+    void execute_assign(Symbol name, const exec::Expr& value);
+    void execute_compound_assign(const exec::CompoundAssign& stmt);
+    void execute_while(const exec::While& stmt);
+    void execute_for(const exec::For& stmt);
+    void execute_match(const exec::Match& stmt);
+    void execute_try(const exec::Try& stmt);
+    bool for_over_range(const exec::For& stmt);
+    void iterate(Symbol variable, exec::StmtList body, Value items);
+    Value evaluate_range(const exec::Range& expr);
+    Value evaluate_dict(const exec::DictLiteral& expr);
+    Value evaluate_array(const exec::ArrayLiteral& expr);
 };
 
 // Binary operators on values (also compound assignment). Pure apart from the
@@ -144,16 +145,17 @@ private:
 // Equality used by match arms: like kinds only, floats within 2^-52, never NaN.
 [[nodiscard]] bool match_equal(const Value& subject, const Value& pattern) noexcept;
 
-// Runs a whole script: first pass binding top-level lets and functions, then `main` if it is
-// a function, else the statements top to bottom. `script_arguments` are the words after the
-// script's file name on the command line. The second form runs it on an interpreter the
-// caller has prepared (limits, a stand-in for SDL). Both report a container that cannot grow
-// as FatalError("out of memory").
-void run_program(const StmtList& program, std::vector<std::string> script_arguments = {});
-void run_program(Interpreter& interp, const StmtList& program);
-// Runs one entry of the interactive loop: its statements in order, with no first pass.
-// Control flags left pending stay for later statements and entries to act on.
-void run_entry(Interpreter& interp, const StmtList& statements);
+// Runs a whole parsed script (lowering it first, which releases the parsed tree): a first
+// pass binding top-level lets and functions, then `main` if it is a function, else the
+// statements top to bottom. `script_arguments` are the words after the script's file name on
+// the command line. The second form runs it on an interpreter the caller has prepared
+// (limits, a stand-in for SDL). Both report a container that cannot grow as
+// FatalError("out of memory").
+void run_program(StmtList&& program, std::vector<std::string> script_arguments = {});
+void run_program(Interpreter& interp, StmtList&& program);
+// Runs one parsed entry of the interactive loop: its statements in order, with no first
+// pass. Control flags left pending stay for later statements and entries to act on.
+void run_entry(Interpreter& interp, StmtList&& statements);
 
 // True when evaluating `expr` could be seen from outside: output, input, drawing, random
 // numbers, a user-function call or a possible division-by-zero message. Lets whose

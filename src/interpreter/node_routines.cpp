@@ -1,11 +1,17 @@
-// Routines chosen per node from its shape, so that the commonest shapes run without the
-// general switch: a binary operator knows its operator and where its operands lie, a
-// condition answers a comparison without making a Boolean, `x = x + 1`, `a = push(a, e)`,
-// `a = set(a, i, e)` and `s = s + t` change the variable where it lies. Every routine gives
-// exactly the result of the general one (evaluate_node / execute_node), which the shapes not
-// listed here keep using; tests/golden/control/values_leaving_fast_paths.kv meets each with
-// the values that must leave it (tests/golden/library/set_in_place.kv and
-// own_definitions_win.kv for `set`).
+// The routines that run execution-tree nodes.
+//
+// Every kind has a general routine, the one definition of its rule: operands evaluated left
+// to right into values, then the operator, index or call applied (apply_binary,
+// index_value, call_named, ...). For the commonest shapes lowering picks a routine of their
+// own instead, which gives exactly the general routine's result in fewer steps: a binary
+// operator knows its operator and where its operands lie, a condition answers a comparison
+// without making a Boolean, `x = x + 1`, `a = push(a, e)`, `a = set(a, i, e)` and
+// `s = s + t` change the variable where it lies. KOVREL_GENERAL_ROUTINES=1 lowers every node
+// to its general routine, and the golden suite runs both ways;
+// tests/golden/control/values_leaving_fast_paths.kv meets each shape with the values that
+// must leave it (tests/golden/library/set_in_place.kv and own_definitions_win.kv for `set`).
+#include "interpreter/node_routines.h"
+
 #include <cstdint>
 #include <span>
 #include <utility>
@@ -16,7 +22,7 @@
 #include "interpreter/indexing.h"
 #include "interpreter/interpreter.h"
 
-namespace kovrel {
+namespace kovrel::exec {
 
 struct NodeRoutines {
     using I = Interpreter;
@@ -31,29 +37,83 @@ struct NodeRoutines {
         return condition.is(ValueKind::Boolean) ? condition.as_boolean() : is_truthy(condition);
     }
 
-    // ---- expressions
+    // ---- expressions: the general routine of each kind
 
-    static Value integer_literal(I&, const Expr& e) { return Value::integer(e.as<IntegerLiteralExpr>().value); }
-    static Value float_literal(I&, const Expr& e) { return Value::floating(e.as<FloatLiteralExpr>().value); }
-    static Value string_literal(I&, const Expr& e) { return e.as<StringLiteralExpr>().value; }
-    static Value boolean_literal(I&, const Expr& e) { return Value::boolean(e.as<BooleanLiteralExpr>().value); }
-    static Value variable(I& in, const Expr& e) { return in.env.get(e.as<VariableExpr>().name); }
-    static Value general(I& in, const Expr& e) { return in.evaluate_node(e); }
+    static Value integer_literal(I&, const Expr& e) { return Value::integer(e.as<IntegerLiteral>().value); }
+    static Value float_literal(I&, const Expr& e) { return Value::floating(e.as<FloatLiteral>().value); }
+    static Value string_literal(I&, const Expr& e) { return e.as<StringLiteral>().value; }
+    static Value boolean_literal(I&, const Expr& e) { return Value::boolean(e.as<BooleanLiteral>().value); }
+    static Value variable(I& in, const Expr& e) { return in.env.get(e.as<Variable>().name); }
+    static Value binary_general(I& in, const Expr& e) {
+        in.guard_stack();
+        const auto& b = e.as<Binary>();
+        const Value left = in.evaluate(*b.left);
+        const Value right = in.evaluate(*b.right);
+        return apply_binary(left, b.op, right);
+    }
+    static Value unary(I& in, const Expr& e) {
+        in.guard_stack();
+        const auto& u = e.as<Unary>();
+        const Value operand = in.evaluate(*u.operand);
+        return apply_unary(u.op, operand);
+    }
+    // A built-in, else the user function bound to the name, else an extension or Null.
+    static Value call_general(I& in, const Expr& e) {
+        in.guard_stack();
+        return call_named(in, e.as<Call>());
+    }
+    static Value array_literal(I& in, const Expr& e) {
+        in.guard_stack();
+        return in.evaluate_array(e.as<ArrayLiteral>());
+    }
+    static Value dict_literal(I& in, const Expr& e) {
+        in.guard_stack();
+        return in.evaluate_dict(e.as<DictLiteral>());
+    }
+    static Value index(I& in, const Expr& e) {
+        in.guard_stack();
+        const auto& x = e.as<Index>();
+        const Value target = in.evaluate(*x.target);
+        const Value index = in.evaluate(*x.index);
+        return index_value(target, index);
+    }
+    static Value range(I& in, const Expr& e) {
+        in.guard_stack();
+        return in.evaluate_range(e.as<Range>());
+    }
+    static bool general_test(I& in, const Expr& e) { return condition_holds(in.evaluate(e)); }
+
+    static EvalRoutine general_eval(const Expr& e) {
+        switch (e.kind) {
+            case ExprKind::IntegerLiteral: return integer_literal;
+            case ExprKind::FloatLiteral: return float_literal;
+            case ExprKind::StringLiteral: return string_literal;
+            case ExprKind::BooleanLiteral: return boolean_literal;
+            case ExprKind::Variable: return variable;
+            case ExprKind::Binary: return binary_general;
+            case ExprKind::Unary: return unary;
+            case ExprKind::Call: return call_general;
+            case ExprKind::ArrayLiteral: return array_literal;
+            case ExprKind::DictLiteral: return dict_literal;
+            case ExprKind::Index: return index;
+            case ExprKind::Range: return range;
+        }
+        return integer_literal;
+    }
+
+    // ---- expressions: routines for common shapes
+
     static Value builtin_call(I& in, const Expr& e) {
         in.guard_stack();
-        const auto& call = e.as<CallExpr>();
+        const auto& call = e.as<Call>();
         return call_builtin(in, call.builtin, call.args);
-    }
-    static Value named_call(I& in, const Expr& e) {  // a user function, any number of arguments
-        in.guard_stack();
-        return call_named(in, e.as<CallExpr>());
     }
     // A user-function call with few arguments: they are evaluated into a buffer on the host
     // stack, in order, before the call's scope exists. The buffer lives in a frame of its
     // own that is gone before the body runs, so a deep recursion keeps a small frame per
     // level (walking a long stack is what deep recursion pays for).
     template <std::size_t... Is>
-    [[gnu::noinline]] static void start_user_call(I& in, const CallExpr& call, const FunctionBody& function,
+    [[gnu::noinline]] static void start_user_call(I& in, const Call& call, const FunctionBody& function,
                                                   std::index_sequence<Is...>) {
         if constexpr (sizeof...(Is) == 0) {
             in.tick();
@@ -68,7 +128,7 @@ struct NodeRoutines {
     template <std::size_t N>
     static Value user_call(I& in, const Expr& e) {
         in.guard_stack();
-        const auto& call = e.as<CallExpr>();
+        const auto& call = e.as<Call>();
         // Our own reference keeps the body alive even if the call rebinds the name.
         const Value function = in.env.get(call.callee);
         if (!function.is(ValueKind::Function)) return call_unbound(in, call.callee, call.args);
@@ -76,7 +136,7 @@ struct NodeRoutines {
         start_user_call(in, call, body, std::make_index_sequence<N>());
         return in.run_call(body);
     }
-    static EvalRoutine call_routine(const CallExpr& call) {
+    static EvalRoutine call_routine(const Call& call) {
         if (call.builtin != BuiltinId::None) return builtin_call;
         switch (call.args.size()) {
             case 0: return user_call<0>;
@@ -84,27 +144,23 @@ struct NodeRoutines {
             case 2: return user_call<2>;
             case 3: return user_call<3>;
             case 4: return user_call<4>;
-            default: return named_call;
+            default: return call_general;
         }
-    }
-    static Value index(I& in, const Expr& e) {
-        in.guard_stack();
-        return in.evaluate_index(e.as<IndexExpr>());
     }
     // `a[i]`, `a[0]`, `record.name`: the container and the index are read where they lie.
     enum class IndexOperands { VarVar, VarInt, VarString };
     template <IndexOperands S>
     static Value variable_index(I& in, const Expr& e) {
-        const auto& x = e.as<IndexExpr>();
-        const Value& target = in.env.get(x.target->as<VariableExpr>().name);
+        const auto& x = e.as<Index>();
+        const Value& target = in.env.get(x.target->as<Variable>().name);
         if constexpr (S == IndexOperands::VarVar)
-            return index_value(target, in.env.get(x.index->as<VariableExpr>().name));
+            return index_value(target, in.env.get(x.index->as<Variable>().name));
         else if constexpr (S == IndexOperands::VarInt)
-            return index_value(target, Value::integer(x.index->as<IntegerLiteralExpr>().value));
+            return index_value(target, Value::integer(x.index->as<IntegerLiteral>().value));
         else
-            return index_value(target, x.index->as<StringLiteralExpr>().value);
+            return index_value(target, x.index->as<StringLiteral>().value);
     }
-    static EvalRoutine index_routine(const IndexExpr& x) {
+    static EvalRoutine index_routine(const Index& x) {
         if (x.target->kind != ExprKind::Variable) return index;
         switch (x.index->kind) {
             case ExprKind::Variable: return variable_index<IndexOperands::VarVar>;
@@ -116,25 +172,25 @@ struct NodeRoutines {
 
     // Applies Op to the operands of `b`, which lie as S says.
     template <TokenKind Op, Operands S, class Apply>
-    static auto with_operands(I& in, const BinaryExpr& b, Apply&& apply) {
+    static auto with_operands(I& in, const Binary& b, Apply&& apply) {
         const Expr& right = *b.right;
         if constexpr (S == Operands::VarVar) {
-            return apply(in.env.get(b.left->as<VariableExpr>().name), in.env.get(right.as<VariableExpr>().name));
+            return apply(in.env.get(b.left->as<Variable>().name), in.env.get(right.as<Variable>().name));
         } else if constexpr (S == Operands::VarInt) {
-            return apply(in.env.get(b.left->as<VariableExpr>().name),
-                         Value::integer(right.as<IntegerLiteralExpr>().value));
+            return apply(in.env.get(b.left->as<Variable>().name),
+                         Value::integer(right.as<IntegerLiteral>().value));
         } else if constexpr (S == Operands::VarFloat) {
-            return apply(in.env.get(b.left->as<VariableExpr>().name),
-                         Value::floating(right.as<FloatLiteralExpr>().value));
+            return apply(in.env.get(b.left->as<Variable>().name),
+                         Value::floating(right.as<FloatLiteral>().value));
         } else {
             in.guard_stack();
             const Value left = in.evaluate(*b.left);
             if constexpr (S == Operands::AnyVar) {
-                return apply(left, in.env.get(right.as<VariableExpr>().name));
+                return apply(left, in.env.get(right.as<Variable>().name));
             } else if constexpr (S == Operands::AnyInt) {
-                return apply(left, Value::integer(right.as<IntegerLiteralExpr>().value));
+                return apply(left, Value::integer(right.as<IntegerLiteral>().value));
             } else if constexpr (S == Operands::AnyFloat) {
-                return apply(left, Value::floating(right.as<FloatLiteralExpr>().value));
+                return apply(left, Value::floating(right.as<FloatLiteral>().value));
             } else {
                 const Value right_value = in.evaluate(right);
                 return apply(left, right_value);
@@ -144,7 +200,7 @@ struct NodeRoutines {
 
     template <TokenKind Op, Operands S>
     static Value binary(I& in, const Expr& e) {
-        return with_operands<Op, S>(in, e.as<BinaryExpr>(),
+        return with_operands<Op, S>(in, e.as<Binary>(),
                                     [](const Value& l, const Value& r) { return apply_binary_fast(l, Op, r); });
     }
 
@@ -162,21 +218,19 @@ struct NodeRoutines {
     // the operator and its result's truthiness.
     template <TokenKind Op, Operands S>
     static bool comparison_test(I& in, const Expr& e) {
-        return with_operands<Op, S>(in, e.as<BinaryExpr>(), [](const Value& l, const Value& r) {
+        return with_operands<Op, S>(in, e.as<Binary>(), [](const Value& l, const Value& r) {
             if (l.is(ValueKind::Integer) && r.is(ValueKind::Integer))
                 return compare_integers<Op>(l.as_integer(), r.as_integer());
             return condition_holds(apply_binary_fast(l, Op, r));
         });
     }
 
-    static bool general_test(I& in, const Expr& e) { return condition_holds(in.evaluate(e)); }
-
     // `a and b` / `a or b` as a condition: both operands are evaluated, as always; two
     // Booleans combine inline.
     template <TokenKind Op>
     static bool logical_test(I& in, const Expr& e) {
         in.guard_stack();
-        const auto& b = e.as<BinaryExpr>();
+        const auto& b = e.as<Binary>();
         const Value left = in.evaluate(*b.left);
         const Value right = in.evaluate(*b.right);
         if (left.is(ValueKind::Boolean) && right.is(ValueKind::Boolean))
@@ -185,7 +239,7 @@ struct NodeRoutines {
         return condition_holds(apply_binary(left, Op, right));
     }
 
-    static Operands operands_of(const BinaryExpr& b) {
+    static Operands operands_of(const Binary& b) {
         const bool left_var = b.left->kind == ExprKind::Variable;
         if (b.right->kind == ExprKind::Variable) return left_var ? Operands::VarVar : Operands::AnyVar;
         if (b.right->kind == ExprKind::IntegerLiteral) return left_var ? Operands::VarInt : Operands::AnyInt;
@@ -204,7 +258,7 @@ struct NodeRoutines {
             case Operands::AnyFloat: return binary<Op, Operands::AnyFloat>;
             case Operands::AnyAny: return binary<Op, Operands::AnyAny>;
         }
-        return general;
+        return binary_general;
     }
 
     template <TokenKind Op>
@@ -221,7 +275,7 @@ struct NodeRoutines {
         return general_test;
     }
 
-    static EvalRoutine binary_routine(const BinaryExpr& b) {
+    static EvalRoutine binary_routine(const Binary& b) {
         const Operands s = operands_of(b);
         switch (b.op) {
             case TokenKind::Plus: return binary_for<TokenKind::Plus>(s);
@@ -235,13 +289,13 @@ struct NodeRoutines {
             case TokenKind::GtEq: return binary_for<TokenKind::GtEq>(s);
             case TokenKind::EqEq: return binary_for<TokenKind::EqEq>(s);
             case TokenKind::NotEq: return binary_for<TokenKind::NotEq>(s);
-            default: return general;  // **, and, or
+            default: return binary_general;  // **, and, or
         }
     }
 
     static TestRoutine test_routine(const Expr& e) {
         if (e.kind != ExprKind::Binary) return general_test;
-        const auto& b = e.as<BinaryExpr>();
+        const auto& b = e.as<Binary>();
         const Operands s = operands_of(b);
         switch (b.op) {
             case TokenKind::Lt: return comparison_test_for<TokenKind::Lt>(s);
@@ -263,38 +317,103 @@ struct NodeRoutines {
             case ExprKind::StringLiteral: return string_literal;
             case ExprKind::BooleanLiteral: return boolean_literal;
             case ExprKind::Variable: return variable;
-            case ExprKind::Binary: return binary_routine(e.as<BinaryExpr>());
-            case ExprKind::Call: return call_routine(e.as<CallExpr>());
-            case ExprKind::Index: return index_routine(e.as<IndexExpr>());
+            case ExprKind::Binary: return binary_routine(e.as<Binary>());
+            case ExprKind::Call: return call_routine(e.as<Call>());
+            case ExprKind::Index: return index_routine(e.as<Index>());
             case ExprKind::Unary:
             case ExprKind::ArrayLiteral:
             case ExprKind::DictLiteral:
             case ExprKind::Range:
-                return general;
+                return general_eval(e);
         }
-        return general;
+        return general_eval(e);
     }
 
     // ---- statements
 
-    static void execute_general(I& in, const Stmt& s) { in.execute_node(s); }
+    // ---- statements: the general routine of each kind
 
-    template <class Assignment>
-    static void assign(I& in, const Stmt& s) {
-        const auto& a = s.as<Assignment>();
-        in.env.set(a.name, in.evaluate(*a.value));
-    }
-    // `name = name + 1` and the like when the update-in-place shapes need the general rule.
-    template <class Assignment>
+    // Assignments, with the updates in place that are part of their rule (execute_assign).
     static void assign_general(I& in, const Stmt& s) {
-        const auto& a = s.as<Assignment>();
+        in.guard_stack();
+        const auto& a = s.as<Assign>();
         in.execute_assign(a.name, *a.value);
+    }
+    static void compound_general(I& in, const Stmt& s) {
+        in.guard_stack();
+        in.execute_compound_assign(s.as<CompoundAssign>());
+    }
+    static void function_def(I& in, const Stmt& s) {
+        const auto& def = s.as<FunctionDef>();
+        in.set_variable(def.name, def.function);  // shares the body; it is never changed
+    }
+    static void if_statement(I& in, const Stmt& s) {
+        in.guard_stack();
+        const auto& st = s.as<If>();
+        if (in.test(*st.condition))
+            in.run_block(st.then_body);
+        else
+            in.run_block(st.else_body);
+    }
+    static void while_statement(I& in, const Stmt& s) {
+        in.guard_stack();
+        in.execute_while(s.as<While>());
+    }
+    static void for_statement(I& in, const Stmt& s) {
+        in.guard_stack();
+        in.execute_for(s.as<For>());
+    }
+    static void match_general(I& in, const Stmt& s) {
+        in.guard_stack();
+        in.execute_match(s.as<Match>());
+    }
+    static void try_statement(I& in, const Stmt& s) {
+        in.guard_stack();
+        in.execute_try(s.as<Try>());
+    }
+    static void return_statement(I& in, const Stmt& s) {
+        const auto& ret = s.as<Return>();
+        Value value = ret.value ? in.evaluate(*ret.value) : Value();
+        in.set_return(std::move(value));
+    }
+    static void break_statement(I& in, const Stmt&) { in.control |= I::breaking; }
+    static void continue_statement(I& in, const Stmt&) { in.control |= I::continuing; }
+    static void global_statement(I& in, const Stmt& s) { in.declare_global(s.as<Global>().name); }
+    static void expression_statement(I& in, const Stmt& s) {
+        const Value discarded = in.evaluate(*s.as<ExprStmt>().expr);
+    }
+
+    static ExecRoutine general_exec(const Stmt& s) {
+        switch (s.kind) {
+            case StmtKind::Let:
+            case StmtKind::Assign:
+                return assign_general;
+            case StmtKind::CompoundAssign: return compound_general;
+            case StmtKind::FunctionDef: return function_def;
+            case StmtKind::If: return if_statement;
+            case StmtKind::While: return while_statement;
+            case StmtKind::For: return for_statement;
+            case StmtKind::Match: return match_general;
+            case StmtKind::Try: return try_statement;
+            case StmtKind::Return: return return_statement;
+            case StmtKind::Break: return break_statement;
+            case StmtKind::Continue: return continue_statement;
+            case StmtKind::Global: return global_statement;
+            case StmtKind::ExprStmt: return expression_statement;
+        }
+        return expression_statement;
+    }
+
+    // ---- statements: routines for common shapes
+
+    static void assign(I& in, const Stmt& s) {
+        const auto& a = s.as<Assign>();
+        in.env.set(a.name, in.evaluate(*a.value));
     }
 
     // `name = name + e`: appended in place when the variable holds a String, else plain.
-    template <class Assignment>
     static void self_plus(I& in, const Stmt& s) {
-        const auto& a = s.as<Assignment>();
+        const auto& a = s.as<Assign>();
         if (in.env.get(a.name).is(ValueKind::String)) {
             in.execute_assign(a.name, *a.value);
             return;
@@ -306,15 +425,14 @@ struct NodeRoutines {
     // written to one slot: the sum is made there (reading the variable before or after `e` is
     // the same, since `e` cannot change it), and a String gets the text appended in place (a
     // copy is made first only if another value shares it).
-    template <class Assignment>
     static void self_append(I& in, const Stmt& s) {
-        const auto& a = s.as<Assignment>();
+        const auto& a = s.as<Assign>();
         Value* slot = in.env.update_slot(a.name);
         if (slot == nullptr) {
-            self_plus<Assignment>(in, s);
+            self_plus(in, s);
             return;
         }
-        const Value right = in.evaluate(*a.value->template as<BinaryExpr>().right);
+        const Value right = in.evaluate(*a.value->as<Binary>().right);
         if (slot->is(ValueKind::Integer) && right.is(ValueKind::Integer)) {  // the sum is an Integer too
             slot->replace_integer(apply_binary_fast(*slot, TokenKind::Plus, right).as_integer());
             return;
@@ -338,17 +456,17 @@ struct NodeRoutines {
         return true;
     }
     // `name = name + k` / `name = name - k` (k an integer literal).
-    template <class Assignment, bool Add>
+    template <bool Add>
     static void step(I& in, const Stmt& s) {
-        const auto& a = s.as<Assignment>();
-        const auto k = a.value->template as<BinaryExpr>().right->template as<IntegerLiteralExpr>().value;
+        const auto& a = s.as<Assign>();
+        const auto k = a.value->as<Binary>().right->as<IntegerLiteral>().value;
         if (!step_in_place<Add>(in, a.name, k)) in.execute_assign(a.name, *a.value);
     }
     // `name += k` / `name -= k`.
     template <bool Add>
     static void compound_step(I& in, const Stmt& s) {
-        const auto& a = s.as<CompoundAssignStmt>();
-        if (!step_in_place<Add>(in, a.name, a.value->as<IntegerLiteralExpr>().value)) in.execute_compound_assign(a);
+        const auto& a = s.as<CompoundAssign>();
+        if (!step_in_place<Add>(in, a.name, a.value->as<IntegerLiteral>().value)) in.execute_compound_assign(a);
     }
 
     // An expression whose evaluation cannot bind or rebind any variable: literals and
@@ -362,14 +480,14 @@ struct NodeRoutines {
             case ExprKind::BooleanLiteral:
                 return true;
             case ExprKind::Binary: {
-                const auto& b = e.as<BinaryExpr>();
+                const auto& b = e.as<Binary>();
                 return levels > 0 && binds_nothing(*b.left, levels - 1) && binds_nothing(*b.right, levels - 1);
             }
             case ExprKind::Index: {
-                const auto& x = e.as<IndexExpr>();
+                const auto& x = e.as<Index>();
                 return levels > 0 && binds_nothing(*x.target, levels - 1) && binds_nothing(*x.index, levels - 1);
             }
-            case ExprKind::Unary: return levels > 0 && binds_nothing(*e.as<UnaryExpr>().operand, levels - 1);
+            case ExprKind::Unary: return levels > 0 && binds_nothing(*e.as<Unary>().operand, levels - 1);
             case ExprKind::Call:
             case ExprKind::ArrayLiteral:
             case ExprKind::DictLiteral:
@@ -383,88 +501,67 @@ struct NodeRoutines {
     // variable written are one slot holding an array: the element is appended where the array
     // lies (a copy is made first only if another value shares it). Reading `name` before
     // evaluating `e` or after is the same here, since `e` cannot change it.
-    template <class Assignment>
     static void push_self(I& in, const Stmt& s) {
-        const auto& a = s.as<Assignment>();
+        const auto& a = s.as<Assign>();
         Value* slot = in.env.update_slot(a.name);
         if (slot == nullptr || !slot->is(ValueKind::Array)) {
             in.execute_assign(a.name, *a.value);
             return;
         }
-        Value element = in.evaluate(*a.value->template as<CallExpr>().args[1]);
+        Value element = in.evaluate(*a.value->as<Call>().args[1]);
         slot->array_mut().push_back(std::move(element));
     }
 
     static bool is_variable(const Expr& e, Symbol name) {
-        return e.kind == ExprKind::Variable && e.as<VariableExpr>().name == name;
+        return e.kind == ExprKind::Variable && e.as<Variable>().name == name;
     }
 
-    template <class Assignment>
-    static ExecRoutine assign_routine(const Assignment& a) {
+        static ExecRoutine assign_routine(const Assign& a) {
         const Expr& value = *a.value;
         if (value.kind == ExprKind::Binary) {
-            const auto& b = value.as<BinaryExpr>();
+            const auto& b = value.as<Binary>();
             if (is_variable(*b.left, a.name)) {
-                if (b.right->kind == ExprKind::IntegerLiteral && b.op == TokenKind::Plus) return step<Assignment, true>;
-                if (b.right->kind == ExprKind::IntegerLiteral && b.op == TokenKind::Minus) return step<Assignment, false>;
+                if (b.right->kind == ExprKind::IntegerLiteral && b.op == TokenKind::Plus) return step<true>;
+                if (b.right->kind == ExprKind::IntegerLiteral && b.op == TokenKind::Minus) return step<false>;
                 if (b.op == TokenKind::Plus)
-                    return binds_nothing(*b.right) ? self_append<Assignment> : self_plus<Assignment>;
+                    return binds_nothing(*b.right) ? self_append : self_plus;
             }
         } else if (value.kind == ExprKind::Call) {
-            const auto& c = value.as<CallExpr>();
+            const auto& c = value.as<Call>();
             if (c.builtin == BuiltinId::Push && c.args.size() >= 2 && is_variable(*c.args[0], a.name) &&
                 binds_nothing(*c.args[1]))
-                return push_self<Assignment>;
+                return push_self;
             // push/concat onto the variable itself, and the library's set into it, may update
             // in place.
             if ((c.builtin == BuiltinId::Push || c.builtin == BuiltinId::Concat) && !c.args.empty() &&
                 is_variable(*c.args[0], a.name))
-                return assign_general<Assignment>;
+                return assign_general;
             if (c.builtin == BuiltinId::None && c.callee == set_symbol() && !c.args.empty() &&
                 is_variable(*c.args[0], a.name))
-                return assign_general<Assignment>;
+                return assign_general;
         }
-        return assign<Assignment>;
+        return assign;
     }
 
-    static ExecRoutine compound_routine(const CompoundAssignStmt& a) {
+    static ExecRoutine compound_routine(const CompoundAssign& a) {
         if (a.value->kind == ExprKind::IntegerLiteral) {
             if (a.op == TokenKind::PlusEq) return compound_step<true>;
             if (a.op == TokenKind::MinusEq) return compound_step<false>;
         }
-        return execute_general;
-    }
-
-    static void if_statement(I& in, const Stmt& s) {
-        in.guard_stack();
-        const auto& st = s.as<IfStmt>();
-        if (in.test(*st.condition))
-            in.run_block(st.then_body);
-        else if (st.else_body)
-            in.run_block(*st.else_body);
-    }
-
-    static void while_statement(I& in, const Stmt& s) {
-        in.guard_stack();
-        in.execute_while(s.as<WhileStmt>());
-    }
-
-    static void for_statement(I& in, const Stmt& s) {
-        in.guard_stack();
-        in.execute_for(s.as<ForStmt>());
+        return compound_general;
     }
 
     // Integer-literal arms compare without making the pattern's Value.
     static void match_statement(I& in, const Stmt& s) {
         in.guard_stack();
-        const auto& m = s.as<MatchStmt>();
+        const auto& m = s.as<Match>();
         const Value subject = in.evaluate(*m.subject);
         for (const MatchArm& arm : m.arms) {
             bool chosen = true;
             if (arm.pattern) {
                 if (arm.pattern->kind == ExprKind::IntegerLiteral) {
                     chosen = subject.is(ValueKind::Integer) &&
-                             subject.as_integer() == arm.pattern->as<IntegerLiteralExpr>().value;
+                             subject.as_integer() == arm.pattern->as<IntegerLiteral>().value;
                 } else {
                     const Value pattern = in.evaluate(*arm.pattern);
                     chosen = match_equal(subject, pattern);
@@ -477,49 +574,37 @@ struct NodeRoutines {
         }
     }
 
-    static void return_statement(I& in, const Stmt& s) {
-        const auto& ret = s.as<ReturnStmt>();
-        Value value = ret.value ? in.evaluate(*ret.value) : Value();
-        in.set_return(std::move(value));
-    }
-
-    static void expression_statement(I& in, const Stmt& s) {
-        const Value discarded = in.evaluate(*s.as<ExprStmt>().expr);
-    }
-
     static ExecRoutine exec_routine(const Stmt& s) {
         switch (s.kind) {
-            case StmtKind::Let: return assign_routine(s.as<LetStmt>());
-            case StmtKind::Assign: return assign_routine(s.as<AssignStmt>());
-            case StmtKind::CompoundAssign: return compound_routine(s.as<CompoundAssignStmt>());
-            case StmtKind::If: return if_statement;
-            case StmtKind::While: return while_statement;
-            case StmtKind::Return: return return_statement;
-            case StmtKind::For: return for_statement;
+            case StmtKind::Let:
+            case StmtKind::Assign:
+                return assign_routine(s.as<Assign>());
+            case StmtKind::CompoundAssign: return compound_routine(s.as<CompoundAssign>());
             case StmtKind::Match: return match_statement;
-            case StmtKind::ExprStmt: return expression_statement;
             case StmtKind::FunctionDef:
+            case StmtKind::If:
+            case StmtKind::While:
+            case StmtKind::For:
             case StmtKind::Try:
+            case StmtKind::Return:
             case StmtKind::Break:
             case StmtKind::Continue:
             case StmtKind::Global:
-                return execute_general;
+            case StmtKind::ExprStmt:
+                return general_exec(s);
         }
-        return execute_general;
+        return general_exec(s);
     }
 };
 
-Value evaluate_first(Interpreter& interpreter, const Expr& expr) {
-    expr.eval = NodeRoutines::eval_routine(expr);
-    return expr.eval(interpreter, expr);
+EvalRoutine eval_routine_for(const Expr& node, bool general) {
+    return general ? NodeRoutines::general_eval(node) : NodeRoutines::eval_routine(node);
 }
-bool test_first(Interpreter& interpreter, const Expr& expr) {
-    expr.test = NodeRoutines::test_routine(expr);
-    return expr.test(interpreter, expr);
+TestRoutine test_routine_for(const Expr& node, bool general) {
+    return general ? NodeRoutines::general_test : NodeRoutines::test_routine(node);
 }
-void execute_first(Interpreter& interpreter, const Stmt& stmt) {
-    stmt.exec = NodeRoutines::exec_routine(stmt);
-    stmt.exec(interpreter, stmt);
+ExecRoutine exec_routine_for(const Stmt& node, bool general) {
+    return general ? NodeRoutines::general_exec(node) : NodeRoutines::exec_routine(node);
 }
 
-}  // namespace kovrel
+}  // namespace kovrel::exec

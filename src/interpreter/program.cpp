@@ -4,7 +4,9 @@
 #include <new>
 #include <stdexcept>
 
+#include "builtins/builtin_id.h"
 #include "interpreter/interpreter.h"
+#include "interpreter/lower.h"
 #include "support/fatal.h"
 #include "support/stack_guard.h"
 
@@ -70,23 +72,22 @@ Symbol main_symbol() {
     return main;
 }
 
-bool names_main(const Stmt& stmt) {
-    if (stmt.kind == StmtKind::Let) return stmt.as<LetStmt>().name == main_symbol();
-    if (stmt.kind == StmtKind::FunctionDef) return stmt.as<FunctionDefStmt>().name == main_symbol();
+bool names_main(const exec::Stmt& stmt) {
+    if (stmt.kind == StmtKind::Let) return stmt.as<exec::Assign>().name == main_symbol();
+    if (stmt.kind == StmtKind::FunctionDef) return stmt.as<exec::FunctionDef>().name == main_symbol();
     return false;
 }
 
-void run_script(Interpreter& interp, const StmtList& program) {
+void run_script(Interpreter& interp, exec::StmtList program) {
     bool has_main = false;
-    for (const StmtPtr& stmt : program) has_main = has_main || names_main(*stmt);
+    for (const exec::Stmt* stmt : program) has_main = has_main || names_main(*stmt);
 
     // First pass. Without a main every statement runs again below, so a let whose
     // initialiser could be seen (printing, reading, drawing, ...) waits for its own turn
     // instead of happening twice.
-    for (const StmtPtr& stmt : program) {
+    for (const exec::Stmt* stmt : program) {
         if (stmt->kind == StmtKind::Let) {
-            const auto& let = stmt->as<LetStmt>();
-            if (has_main || !may_have_visible_effect(*let.value)) interp.execute(*stmt);
+            if (has_main || !stmt->as<exec::Assign>().value_has_effect) interp.execute(*stmt);
         } else if (stmt->kind == StmtKind::FunctionDef) {
             interp.execute(*stmt);
         }
@@ -97,7 +98,7 @@ void run_script(Interpreter& interp, const StmtList& program) {
         const Value discarded = interp.call_function(main, {});
         return;
     }
-    for (const StmtPtr& stmt : program) {
+    for (const exec::Stmt* stmt : program) {
         interp.execute(*stmt);
         if (interp.return_pending()) return;
     }
@@ -123,7 +124,7 @@ bool may_have_visible_effect(const Expr& expr) {
         case ExprKind::Unary: return may_have_visible_effect(*expr.as<UnaryExpr>().operand);
         case ExprKind::Call: {
             const auto& call = expr.as<CallExpr>();
-            return builtin_has_effect(call.builtin) || any_has_effect(call.args);
+            return builtin_has_effect(find_builtin(symbol_name(call.callee))) || any_has_effect(call.args);
         }
         case ExprKind::ArrayLiteral: return any_has_effect(expr.as<ArrayLiteralExpr>().elements);
         case ExprKind::DictLiteral:
@@ -142,23 +143,25 @@ bool may_have_visible_effect(const Expr& expr) {
     return true;
 }
 
-void run_program(const StmtList& program, std::vector<std::string> script_arguments) {
+void run_program(StmtList&& program, std::vector<std::string> script_arguments) {
     Interpreter interp;
     interp.script_arguments = std::move(script_arguments);
-    run_program(interp, program);
+    run_program(interp, std::move(program));
 }
 
-void run_entry(Interpreter& interp, const StmtList& statements) {
+void run_entry(Interpreter& interp, StmtList&& statements) {
     try {
-        for (const StmtPtr& statement : statements) interp.execute(*statement);
+        const LoweredBlock entry = lower_block(std::move(statements), interp.lowering);
+        for (const exec::Stmt* statement : entry.statements) interp.execute(*statement);
     } catch (const std::length_error&) {
         throw FatalError("out of memory");
     }
 }
 
-void run_program(Interpreter& interp, const StmtList& program) {
+void run_program(Interpreter& interp, StmtList&& program) {
     try {
-        run_script(interp, program);
+        const LoweredBlock script = lower_block(std::move(program), interp.lowering);
+        run_script(interp, script.statements);
     } catch (const std::length_error&) {
         // A container asked for more than it can ever hold: the same as running out.
         throw FatalError("out of memory");

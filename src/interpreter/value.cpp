@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "interpreter/dict.h"
-#include "parser/ast.h"
+#include "interpreter/exec_tree.h"
 #include "support/number_text.h"
 
 namespace kovrel {

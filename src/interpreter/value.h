@@ -40,6 +40,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/keyed_hash.h"
+
 namespace kovrel {
 
 enum class ValueKind : std::uint8_t {
@@ -60,7 +62,7 @@ enum class ValueKind : std::uint8_t {
 
 class Value;
 class DictMap;          // dict.h: the keyed-hash map behind a Dict
-struct FunctionBody;    // parser/ast.h: parameter names and statements, shared and immutable
+struct FunctionBody;    // exec_tree.h: parameter names and lowered statements, shared and immutable
 
 // Header of every shared payload. The count is plain (not atomic): one thread.
 struct HeapObject {
@@ -90,9 +92,6 @@ struct StringObject : HeapObject {
 private:
     explicit StringObject(ValueKind k) : HeapObject(k) {}
 };
-
-// Dictionary hash of a text (dict.cpp). Never 0, so 0 can mark "not computed".
-std::uint64_t key_hash(std::string_view text) noexcept;
 
 struct RectObject : HeapObject {
     std::int32_t x, y;

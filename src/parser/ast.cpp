@@ -12,8 +12,7 @@ namespace kovrel {
 // nested brackets and blocks), far deeper than a recursive destructor could go on an
 // ordinary stack. So no node destroys its children itself: the deleter moves each child
 // onto a worklist before freeing the node, and one loop per thread drains the list. A
-// deleter called while that loop runs (a child's unique_ptr, or a function body released
-// through its Value) only adds to the list.
+// deleter called while that loop runs (a child's unique_ptr) only adds to the list.
 
 namespace {
 
@@ -93,8 +92,7 @@ void free_one(Stmt* s) {
             push_child(s->as<CompoundAssignStmt>().value);
             return free_stmt<CompoundAssignStmt>(s);
         case StmtKind::FunctionDef:
-            // The body belongs to the function value; releasing the value hands the
-            // statements back to this loop through their deleters.
+            push_children(s->as<FunctionDefStmt>().body);
             return free_stmt<FunctionDefStmt>(s);
         case StmtKind::If: {
             auto& i = s->as<IfStmt>();
@@ -254,7 +252,7 @@ ExprPtr clone_node(const Expr& e) {
         }
         case ExprKind::Call: {
             const auto& c = e.as<CallExpr>();
-            return make_expr<CallExpr>(c.callee, c.builtin, clone(c.args));
+            return make_expr<CallExpr>(c.callee, clone(c.args));
         }
         case ExprKind::ArrayLiteral: return make_expr<ArrayLiteralExpr>(clone(e.as<ArrayLiteralExpr>().elements));
         case ExprKind::DictLiteral: {
@@ -299,9 +297,7 @@ StmtPtr clone_node(const Stmt& s) {
         }
         case StmtKind::FunctionDef: {
             const auto& f = s.as<FunctionDefStmt>();
-            const FunctionBody& body = f.function.as_function();
-            auto* copy = new FunctionBody(body.params, clone(body.body));
-            return make_stmt<FunctionDefStmt>(f.name, Value::function(copy));
+            return make_stmt<FunctionDefStmt>(f.name, f.params, clone(f.body));
         }
         case StmtKind::If: {
             const auto& i = s.as<IfStmt>();

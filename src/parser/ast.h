@@ -4,23 +4,19 @@
 // Nodes are small structs, one per kind, that begin with their kind; code switches on the
 // kind and casts (`as<BinaryExpr>()`). Parents own their children exclusively through
 // ExprPtr / StmtPtr; there are no parent links. Every node records where it starts in the
-// script (source_position / set_source_position below), in bytes that would otherwise be
-// padding after its kind.
+// script (source_position / set_source_position below).
 //
-// Names are interned Symbols (parser/symbols.h). Calls know at parse time whether they name
-// a built-in (built-ins cannot be shadowed). A function definition's parameters and body sit
-// in a reference-counted FunctionBody, so a function value shares it instead of copying the
-// tree on every call; the tree is never changed after parsing, so sharing is invisible.
+// Names are interned Symbols (parser/symbols.h); string literals and dictionary keys keep
+// their text. The tree is plain data: the interpreter lowers it into an execution tree of
+// its own (interpreter/lower.h) before anything runs, and never runs it directly.
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
 
-#include "builtins/builtin_id.h"
-#include "interpreter/value.h"
-#include "support/source_position.h"
 #include "lexer/token.h"
 #include "parser/symbols.h"
+#include "support/source_position.h"
 
 namespace kovrel {
 
@@ -36,19 +32,6 @@ enum class StmtKind : std::uint8_t {
 
 struct Expr;
 struct Stmt;
-class Interpreter;
-
-// The routine that runs a node, chosen by the interpreter from the node's shape the first
-// time the node runs (interpreter/node_routines.cpp) and kept on the node. Only a cache:
-// every node starts with the routine that makes the choice (so a run needs no test for
-// "not chosen yet"), clone() does not copy it, and setting it changes nothing a script
-// sees, so it may be set through a const tree.
-using EvalRoutine = Value (*)(Interpreter&, const Expr&);
-using TestRoutine = bool (*)(Interpreter&, const Expr&);  // the node as a condition
-using ExecRoutine = void (*)(Interpreter&, const Stmt&);
-Value evaluate_first(Interpreter& interpreter, const Expr& expr);
-bool test_first(Interpreter& interpreter, const Expr& expr);
-void execute_first(Interpreter& interpreter, const Stmt& stmt);
 
 struct ExprDeleter { void operator()(Expr* e) const noexcept; };
 struct StmtDeleter { void operator()(Stmt* s) const noexcept; };
@@ -60,8 +43,6 @@ struct Expr {
     const ExprKind kind;
     std::uint32_t column : 24 = 0;  // saturated at max_node_column
     std::uint32_t line = 0;
-    mutable EvalRoutine eval = evaluate_first;
-    mutable TestRoutine test = test_first;
     explicit Expr(ExprKind k) : kind(k) {}
     template <class T> const T& as() const { return static_cast<const T&>(*this); }
     template <class T> T& as() { return static_cast<T&>(*this); }
@@ -69,8 +50,7 @@ struct Expr {
 
 struct IntegerLiteralExpr : Expr { std::int64_t value; explicit IntegerLiteralExpr(std::int64_t v) : Expr(ExprKind::IntegerLiteral), value(v) {} };
 struct FloatLiteralExpr : Expr { double value; explicit FloatLiteralExpr(double v) : Expr(ExprKind::FloatLiteral), value(v) {} };
-// The String value is built once here; evaluating the literal only bumps its count.
-struct StringLiteralExpr : Expr { Value value; explicit StringLiteralExpr(Value v) : Expr(ExprKind::StringLiteral), value(std::move(v)) {} };
+struct StringLiteralExpr : Expr { std::string value; explicit StringLiteralExpr(std::string v) : Expr(ExprKind::StringLiteral), value(std::move(v)) {} };
 struct BooleanLiteralExpr : Expr { bool value; explicit BooleanLiteralExpr(bool v) : Expr(ExprKind::BooleanLiteral), value(v) {} };
 struct VariableExpr : Expr { Symbol name; explicit VariableExpr(Symbol n) : Expr(ExprKind::Variable), name(n) {} };
 struct BinaryExpr : Expr {
@@ -85,16 +65,15 @@ struct UnaryExpr : Expr {
 };
 struct CallExpr : Expr {
     Symbol callee;
-    BuiltinId builtin;  // BuiltinId::None for a user function
     std::vector<ExprPtr> args;
-    CallExpr(Symbol c, BuiltinId b, std::vector<ExprPtr> a) : Expr(ExprKind::Call), callee(c), builtin(b), args(std::move(a)) {}
+    CallExpr(Symbol c, std::vector<ExprPtr> a) : Expr(ExprKind::Call), callee(c), args(std::move(a)) {}
 };
 struct ArrayLiteralExpr : Expr {
     std::vector<ExprPtr> elements;
     explicit ArrayLiteralExpr(std::vector<ExprPtr> e) : Expr(ExprKind::ArrayLiteral), elements(std::move(e)) {}
 };
 struct DictEntry {
-    Value key;  // a String: the bare name written before ':'
+    Symbol key;  // the bare name written before ':'
     ExprPtr value;
 };
 struct DictLiteralExpr : Expr {
@@ -111,18 +90,10 @@ struct RangeExpr : Expr {
     RangeExpr(ExprPtr s, ExprPtr e) : Expr(ExprKind::Range), start(std::move(s)), end(std::move(e)) {}
 };
 
-// Parameters and body of a function definition, shared by every Function value made from it.
-struct FunctionBody : HeapObject {
-    std::vector<Symbol> params;
-    StmtList body;
-    FunctionBody(std::vector<Symbol> p, StmtList b) : HeapObject(ValueKind::Function), params(std::move(p)), body(std::move(b)) {}
-};
-
 struct Stmt {
     const StmtKind kind;
     std::uint32_t column : 24 = 0;  // saturated at max_node_column
     std::uint32_t line = 0;
-    mutable ExecRoutine exec = execute_first;
     explicit Stmt(StmtKind k) : kind(k) {}
     template <class T> const T& as() const { return static_cast<const T&>(*this); }
     template <class T> T& as() { return static_cast<T&>(*this); }
@@ -139,8 +110,9 @@ struct CompoundAssignStmt : Stmt {
 };
 struct FunctionDefStmt : Stmt {
     Symbol name;
-    Value function;  // a Function value holding the shared FunctionBody
-    FunctionDefStmt(Symbol n, Value f) : Stmt(StmtKind::FunctionDef), name(n), function(std::move(f)) {}
+    std::vector<Symbol> params;
+    StmtList body;
+    FunctionDefStmt(Symbol n, std::vector<Symbol> p, StmtList b) : Stmt(StmtKind::FunctionDef), name(n), params(std::move(p)), body(std::move(b)) {}
 };
 struct IfStmt : Stmt {
     ExprPtr condition;
@@ -172,7 +144,7 @@ struct ContinueStmt : Stmt { ContinueStmt() : Stmt(StmtKind::Continue) {} };
 struct GlobalStmt : Stmt { Symbol name; explicit GlobalStmt(Symbol n) : Stmt(StmtKind::Global), name(n) {} };
 struct ExprStmt : Stmt { ExprPtr expr; explicit ExprStmt(ExprPtr e) : Stmt(StmtKind::ExprStmt), expr(std::move(e)) {} };
 
-static_assert(sizeof(Expr) == 24 && sizeof(Stmt) == 16, "a position fits in the padding after the kind");
+static_assert(sizeof(Expr) == 8 && sizeof(Stmt) == 8, "a kind and a position");
 
 inline constexpr std::uint32_t max_node_column = (1u << 24) - 1;
 template <class Node> SourcePos source_position(const Node& node) { return {node.line, node.column}; }
@@ -184,8 +156,7 @@ template <class Node> void set_source_position(Node& node, SourcePos at) {
 template <class T, class... Args> ExprPtr make_expr(Args&&... args) { return ExprPtr(new T(std::forward<Args>(args)...)); }
 template <class T, class... Args> StmtPtr make_stmt(Args&&... args) { return StmtPtr(new T(std::forward<Args>(args)...)); }
 
-// Independent deep copies (the tree itself is never changed after parsing, so the
-// interpreter shares bodies instead; copies serve tests and tools).
+// Independent deep copies (for tests and tools).
 ExprPtr clone(const Expr& e);
 StmtPtr clone(const Stmt& s);
 StmtList clone(const StmtList& list);

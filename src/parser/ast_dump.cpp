@@ -101,8 +101,7 @@ public:
                 break;
             case ExprKind::StringLiteral: {
                 out += "Str ";
-                const Value& v = e.as<StringLiteralExpr>().value;
-                append_quoted(out, v.is(ValueKind::String) ? v.as_string() : std::string_view());
+                append_quoted(out, e.as<StringLiteralExpr>().value);
                 break;
             }
             case ExprKind::BooleanLiteral:
@@ -142,7 +141,7 @@ public:
                 out += "Dict";
                 for (const DictEntry& entry : e.as<DictLiteralExpr>().entries) {
                     out += ' ';
-                    if (entry.key.is(ValueKind::String)) out += entry.key.as_string();
+                    out += symbol_name(entry.key);
                     out += ':';
                     child(*entry.value);
                 }
@@ -190,13 +189,12 @@ public:
                 const auto& f = s.as<FunctionDefStmt>();
                 named("FunctionDef ", f.name);
                 out += '(';
-                const FunctionBody& body = f.function.as_function();
-                for (std::size_t i = 0; i < body.params.size(); ++i) {
+                for (std::size_t i = 0; i < f.params.size(); ++i) {
                     if (i > 0) out += ", ";
-                    out += symbol_name(body.params[i]);
+                    out += symbol_name(f.params[i]);
                 }
                 out += ')';
-                block(body.body);
+                block(f.body);
                 break;
             }
             case StmtKind::If: {

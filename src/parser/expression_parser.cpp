@@ -128,7 +128,7 @@ ExprPtr parse_postfix(ParseContext& context) {
             cursor.advance();
             cursor.advance();
             chain.grow();
-            auto key = make_expr<StringLiteralExpr>(context.name_string(name));
+            auto key = make_expr<StringLiteralExpr>(symbol_name(name));
             set_source_position(*key, name_start);
             expr = make_expr<IndexExpr>(std::move(expr), std::move(key));
             set_source_position(*expr, start);
@@ -146,7 +146,7 @@ ExprPtr parse_postfix(ParseContext& context) {
             cursor.expect(TokenKind::RParen);
             if (expr->kind == ExprKind::Variable) {
                 const Symbol callee = expr->as<VariableExpr>().name;
-                expr = make_expr<CallExpr>(callee, find_builtin(symbol_name(callee)), std::move(args));
+                expr = make_expr<CallExpr>(callee, std::move(args));
                 set_source_position(*expr, start);
             }
         } else {
@@ -181,7 +181,7 @@ ExprPtr parse_primary_here(ParseContext& context) {
             return make_expr<FloatLiteralExpr>(token.float_value);
         case TokenKind::StrLit:
             cursor.advance();
-            return make_expr<StringLiteralExpr>(Value::string(token.string_value()));
+            return make_expr<StringLiteralExpr>(std::string(token.string_value()));
         case TokenKind::KwTrue:
         case TokenKind::KwFalse:
             cursor.advance();
@@ -245,7 +245,7 @@ ExprPtr parse_dictionary(ParseContext& context) {
             cursor.advance();
             if (cursor.expect(TokenKind::Colon)) {
                 ExprPtr value = parse_expression(context);
-                entries.push_back(DictEntry{context.name_string(key), std::move(value)});
+                entries.push_back(DictEntry{key, std::move(value)});
                 cursor.expect(TokenKind::Comma);
             }
         }

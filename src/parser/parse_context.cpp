@@ -13,13 +13,6 @@ namespace {
 ParseContext::ParseContext(const std::vector<Token>& tokens, const std::vector<SourcePos>* positions)
     : cursor(tokens, positions), depth_limit(scale_to_stack(max_nesting_depth)) {}
 
-const Value& ParseContext::name_string(Symbol name) {
-    if (name >= name_strings_.size()) name_strings_.resize(static_cast<std::size_t>(name) + 1);
-    Value& slot = name_strings_[name];
-    if (slot.is_null()) slot = Value::string(symbol_name(name));
-    return slot;
-}
-
 NestingGuard::NestingGuard(ParseContext& context) : context_(context) {
     check_stack_depth();
     if (++context_.depth > context_.depth_limit) {

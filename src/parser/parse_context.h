@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <vector>
 
-#include "interpreter/value.h"
 #include "parser/ast.h"
 #include "parser/symbols.h"
 #include "parser/token_cursor.h"
@@ -19,19 +18,12 @@ struct ParseContext {
     std::size_t depth = 0;
     const std::size_t depth_limit;
 
-    // The String value of a name used as a member key or dictionary key. Made once per
-    // name and parse, so `p.x` written a thousand times shares one string.
-    const Value& name_string(Symbol name);
-
     // Lists (arguments, elements, blocks) are gathered on these shared stacks and then
     // moved into a vector of exactly their size: one allocation per list instead of one
     // per doubling, and no spare capacity left in the tree. A list in progress owns the
     // entries above the size the stack had when it began; nested lists stack on top.
     std::vector<ExprPtr> expr_stack;
     std::vector<StmtPtr> stmt_stack;
-
-private:
-    std::vector<Value> name_strings_;  // indexed by Symbol; Null until first used
 };
 
 // Held while the inside of one bracket pair or block is parsed: checks the host stack and

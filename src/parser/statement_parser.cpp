@@ -50,8 +50,7 @@ StmtPtr parse_def(ParseContext& context) {
     std::vector<Symbol> params = parse_parameter_list(context);
     if (!cursor.expect(Kind::RParen) || !cursor.expect(Kind::LBrace)) return nullptr;
     StmtList body = parse_braced_rest(context);
-    auto* function = new FunctionBody(std::move(params), std::move(body));
-    return make_stmt<FunctionDefStmt>(name, Value::function(function));
+    return make_stmt<FunctionDefStmt>(name, std::move(params), std::move(body));
 }
 
 // return := "return" [expression] [";"]      no value before "}", ";" or the end

@@ -4,7 +4,7 @@
 #include <deque>
 #include <vector>
 
-#include "interpreter/value.h"
+#include "support/keyed_hash.h"
 
 namespace kovrel {
 

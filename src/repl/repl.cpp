@@ -84,9 +84,9 @@ void run_entry(Interpreter& interpreter, const std::string& text) {
     try {
         std::vector<Token> tokens = tokenize(text);
         StmtList statements = parse_program(tokens);
-        run_entry(interpreter, statements);
-        // Released here: the statements, then the tokens. Functions defined by the entry
-        // hold their own reference to their bodies.
+        run_entry(interpreter, std::move(statements));
+        // Released by now: the parsed and the lowered statements; here, the tokens.
+        // Functions defined by the entry hold their own lowered bodies.
         return;
     } catch (const FatalError& error) {
         report_abandoned(error.what());

@@ -12,18 +12,17 @@
 namespace kovrel::testing {
 
 inline void run_script(Interpreter& interp, std::string_view source) {
-    const StmtList program = parse_program(tokenize(source));
-    for (const StmtPtr& stmt : program) interp.execute(*stmt);
+    run_entry(interp, parse_program(tokenize(source)));
 }
 
 // The value of one expression written in Kovrel.
 inline Value eval_script(Interpreter& interp, std::string_view expression) {
-    const StmtList program = parse_program(tokenize(expression));
-    if (program.size() != 1 || program[0]->kind != StmtKind::ExprStmt) {
+    const LoweredBlock program = lower_block(parse_program(tokenize(expression)), interp.lowering);
+    if (program.statements.size() != 1 || program.statements[0]->kind != StmtKind::ExprStmt) {
         ADD_FAILURE() << "not one expression: " << expression;
         return Value();
     }
-    return interp.evaluate(*static_cast<const ExprStmt&>(*program[0]).expr);
+    return interp.evaluate(*program.statements[0]->as<exec::ExprStmt>().expr);
 }
 
 }  // namespace kovrel::testing

@@ -58,16 +58,16 @@ constexpr BudgetCase cases[] = {
 // What the interactive loop runs after an abandoned entry, to see that it still works.
 constexpr std::string_view next_entry = "ok = 1 + 1";
 
-bool names_main(const Stmt& stmt) {
-    return stmt.kind == StmtKind::FunctionDef && stmt.as<FunctionDefStmt>().name == intern("main");
+bool names_main(const exec::Stmt& stmt) {
+    return stmt.kind == StmtKind::FunctionDef && stmt.as<exec::FunctionDef>().name == intern("main");
 }
 
 // Tokenizes, parses and runs `script` on `interp`, all of it under the current budget.
 // Returns whether it ran to the end.
 bool run_under_budget(Interpreter& interp, std::string_view script) {
     try {
-        const StmtList program = parse_program(tokenize(script));
-        for (const StmtPtr& stmt : program)
+        const LoweredBlock program = lower_block(parse_program(tokenize(script)), interp.lowering);
+        for (const exec::Stmt* stmt : program.statements)
             if (!names_main(*stmt)) interp.execute(*stmt);
         return true;
     } catch (const std::bad_alloc&) {
@@ -134,8 +134,7 @@ TEST(TokenReservation, LongLiteralRunsWithinAFewCopiesOfItsSize) {
     set_memory_budget(baseline + 15 * text.size());
     Interpreter interp;
     try {
-        const StmtList program = parse_program(tokenize(text));
-        for (const StmtPtr& stmt : program) interp.execute(*stmt);
+        run_entry(interp, parse_program(tokenize(text)));
     } catch (const std::bad_alloc&) {
         ADD_FAILURE() << "out of memory with " << memory_in_use() - baseline << " bytes in use";
     }

@@ -91,8 +91,7 @@ TEST(VisibleEffects, ClassifiesInitialisers) {
 
 // Runs `source` statement by statement on `interp`, as the interactive loop does.
 void run_entry(Interpreter& interp, const std::string& source) {
-    const StmtList program = parse_program(tokenize(source));
-    for (const StmtPtr& stmt : program) interp.execute(*stmt);
+    run_entry(interp, parse_program(tokenize(source)));
 }
 
 std::string fatal_message(Interpreter& interp, const std::string& source) {

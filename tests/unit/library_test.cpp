@@ -19,8 +19,7 @@ namespace {
 
 // Runs `source` statement by statement on `interp`, as the interactive loop does.
 void run_entry(Interpreter& interp, const std::string& source) {
-    const StmtList program = parse_program(tokenize(source));
-    for (const StmtPtr& stmt : program) interp.execute(*stmt);
+    run_entry(interp, parse_program(tokenize(source)));
 }
 
 const void* array_payload(const Interpreter& interp, const char* name) {
@@ -56,11 +55,11 @@ TEST(SetInPlace, RefusedStoreKeepsTheOldValue) {
     // Three keys fill the map's first table: a fourth makes it allocate a larger one.
     run_entry(interp, "d = {a: 1, b: 2, c: 3}");
     ASSERT_EQ(interp.env.get(intern("d")).as_dict().size(), 3u);
-    const StmtList update = parse_program(tokenize("d = set(d, \"fourth\", 4)"));
+    const LoweredBlock update = lower_block(parse_program(tokenize("d = set(d, \"fourth\", 4)")), interp.lowering);
     set_memory_budget(memory_in_use() + 16);  // below the larger table
     bool failed = false;
     try {
-        interp.execute(*update.at(0));
+        interp.execute(*update.statements[0]);
     } catch (const std::bad_alloc&) {
         failed = true;
     }

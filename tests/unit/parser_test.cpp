@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "builtins/builtin_id.h"
 #include "lexer/lexer.h"
 #include "parser/ast_dump.h"
 #include "parser/parser.h"
@@ -264,26 +263,6 @@ TEST(SourcePositions, EveryNodeRecordsWhereItStarts) {
     EXPECT_EQ(dump_program(parse_program(tokenize("f(1)")), true), "@0:0 Expr (@0:0 Call f (@0:0 Int 1))\n");
 }
 
-TEST(ParserNames, CallsKnowTheirBuiltin) {
-    StmtList program = parse_program(tokenize("print(1) printx(2) Print(3) random_range(1, 2)"));
-    ASSERT_EQ(program.size(), 4u);
-    const BuiltinId expected[] = {BuiltinId::Print, BuiltinId::None, BuiltinId::None, BuiltinId::RandomRange};
-    for (std::size_t i = 0; i < program.size(); ++i) {
-        const Expr& e = *program[i]->as<ExprStmt>().expr;
-        ASSERT_EQ(e.kind, ExprKind::Call);
-        EXPECT_EQ(e.as<CallExpr>().builtin, expected[i]) << i;
-    }
-}
-
-TEST(ParserNames, BuiltinNamesRoundTrip) {
-    for (int i = 0; i < builtin_count; ++i) {
-        const auto id = static_cast<BuiltinId>(i);
-        EXPECT_EQ(find_builtin(builtin_name(id)), id) << builtin_name(id);
-    }
-    for (const char* name : {"", "Print", "prin", "printx", "window_heigh", "window_heights", "is_", "_"})
-        EXPECT_EQ(find_builtin(name), BuiltinId::None) << name;
-}
-
 TEST(ParserNames, InterningIsStableAcrossGrowth) {
     const Symbol first = intern("alpha");
     std::vector<Symbol> ids;
@@ -334,9 +313,6 @@ TEST(SyntaxTree, DeepCopyOutlivesTheOriginal) {
         copy = clone(original);
     }
     EXPECT_EQ(dump_program(copy), original_dump);
-    // The function value holds its own copy of the body.
-    const auto& def = copy[1]->as<FunctionDefStmt>();
-    EXPECT_EQ(def.function.as_function().params.size(), 2u);
 }
 
 // Runs a parse on the interpreter's large stack, as the real program does.

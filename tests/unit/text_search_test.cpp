@@ -80,11 +80,11 @@ TEST(TextSearch, LongSplitsHonourAPendingInterrupt) {
     for (int i = 0; i < 200000; ++i) text += "a,";
     interp.set_variable(intern("s"), Value::string(text));
     for (const char* source : {"p = split(s, \",\")", "p = split(s, \"\")", "p = split(s, \"a,\")"}) {
-        const StmtList program = parse_program(tokenize(source));
+        const LoweredBlock program = lower_block(parse_program(tokenize(source)), interp.lowering);
         interrupt_requested.store(true);
-        EXPECT_THROW(interp.execute(*program[0]), FatalError) << source;
+        EXPECT_THROW(interp.execute(*program.statements[0]), FatalError) << source;
         EXPECT_FALSE(interrupt_requested.load()) << source;
-        interp.execute(*program[0]);  // without an interrupt it runs to the end
+        interp.execute(*program.statements[0]);  // without an interrupt it runs to the end
         EXPECT_TRUE(interp.lookup_variable(intern("p")).is(ValueKind::Array)) << source;
     }
 }

@@ -8,7 +8,7 @@
 
 #include "interpreter/dict.h"
 #include "interpreter/value.h"
-#include "parser/ast.h"
+#include "interpreter/exec_tree.h"
 
 namespace kovrel {
 namespace {
@@ -23,7 +23,7 @@ Value dict_of(std::initializer_list<std::pair<const char*, Value>> entries) {
     return d;
 }
 
-Value empty_function() { return Value::function(new FunctionBody({}, StmtList{})); }
+Value empty_function() { return Value::function(new FunctionBody({})); }
 
 struct DisplayCase {
     const char* what;

@@ -1,0 +1,178 @@
+#pragma once
+// The execution tree: what the interpreter runs. lower.cpp builds it from a parsed body once
+// (at program start, for each interactive entry and for each function definition); nothing
+// in it changes afterwards.
+//
+// Every node carries the routine that runs it, fixed when the node is built from the node's
+// shape (node_routines.cpp), and where it starts in the script. Names are interned symbols,
+// calls of built-ins carry the built-in, string literals and member keys are prebuilt String
+// values. The nodes of one body live in one NodeArena and are freed with it; a function
+// definition's body sits in a FunctionBody of its own, shared by every Function value made
+// from it.
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "builtins/builtin_id.h"
+#include "interpreter/node_arena.h"
+#include "interpreter/value.h"
+#include "lexer/token.h"
+#include "parser/ast.h"
+#include "parser/symbols.h"
+#include "support/source_position.h"
+
+namespace kovrel {
+
+class Interpreter;
+
+namespace exec {
+
+struct Expr;
+struct Stmt;
+using EvalRoutine = Value (*)(Interpreter&, const Expr&);
+using TestRoutine = bool (*)(Interpreter&, const Expr&);  // the node as a condition
+using ExecRoutine = void (*)(Interpreter&, const Stmt&);
+using ExprList = std::span<const Expr* const>;
+using StmtList = std::span<const Stmt* const>;
+
+// Kinds are the syntax tree's own.
+struct Expr {
+    EvalRoutine eval = nullptr;
+    TestRoutine test = nullptr;
+    const ExprKind kind;
+    std::uint32_t column : 24 = 0;
+    std::uint32_t line = 0;
+    explicit Expr(ExprKind k) : kind(k) {}
+    template <class T> const T& as() const { return static_cast<const T&>(*this); }
+};
+
+struct IntegerLiteral : Expr { std::int64_t value; explicit IntegerLiteral(std::int64_t v) : Expr(ExprKind::IntegerLiteral), value(v) {} };
+struct FloatLiteral : Expr { double value; explicit FloatLiteral(double v) : Expr(ExprKind::FloatLiteral), value(v) {} };
+// The String value is built once; evaluating the literal only bumps its count.
+struct StringLiteral : Expr { Value value; explicit StringLiteral(Value v) : Expr(ExprKind::StringLiteral), value(std::move(v)) {} };
+struct BooleanLiteral : Expr { bool value; explicit BooleanLiteral(bool v) : Expr(ExprKind::BooleanLiteral), value(v) {} };
+struct Variable : Expr { Symbol name; explicit Variable(Symbol n) : Expr(ExprKind::Variable), name(n) {} };
+struct Binary : Expr {
+    TokenKind op;
+    const Expr* left;
+    const Expr* right;
+    Binary(const Expr* l, TokenKind o, const Expr* r) : Expr(ExprKind::Binary), op(o), left(l), right(r) {}
+};
+struct Unary : Expr {
+    TokenKind op;
+    const Expr* operand;
+    Unary(TokenKind o, const Expr* e) : Expr(ExprKind::Unary), op(o), operand(e) {}
+};
+struct Call : Expr {
+    Symbol callee;
+    BuiltinId builtin;  // BuiltinId::None for anything but the 39 built-ins
+    ExprList args;
+    Call(Symbol c, BuiltinId b, ExprList a) : Expr(ExprKind::Call), callee(c), builtin(b), args(a) {}
+};
+struct ArrayLiteral : Expr { ExprList elements; explicit ArrayLiteral(ExprList e) : Expr(ExprKind::ArrayLiteral), elements(e) {} };
+struct DictEntry {
+    Value key;  // a String
+    const Expr* value = nullptr;
+};
+struct DictLiteral : Expr {
+    std::span<const DictEntry> entries;  // source order; a repeated key appears twice
+    explicit DictLiteral(std::span<const DictEntry> e) : Expr(ExprKind::DictLiteral), entries(e) {}
+};
+// Also member access: `x.name` is an Index whose index is a StringLiteral "name".
+struct Index : Expr {
+    const Expr* target;
+    const Expr* index;
+    Index(const Expr* t, const Expr* i) : Expr(ExprKind::Index), target(t), index(i) {}
+};
+struct Range : Expr {
+    const Expr* start;
+    const Expr* end;
+    Range(const Expr* s, const Expr* e) : Expr(ExprKind::Range), start(s), end(e) {}
+};
+
+struct Stmt {
+    ExecRoutine exec = nullptr;
+    const StmtKind kind;
+    std::uint32_t column : 24 = 0;
+    std::uint32_t line = 0;
+    explicit Stmt(StmtKind k) : kind(k) {}
+    template <class T> const T& as() const { return static_cast<const T&>(*this); }
+};
+
+// `let name = value` and `name = value` (kind Let or Assign) run alike.
+struct Assign : Stmt {
+    Symbol name;
+    const Expr* value;
+    // Whether evaluating the value could be seen from outside (the first pass of a script
+    // without `main` leaves such lets for their own turn); always true for an Assign.
+    bool value_has_effect;
+    Assign(StmtKind k, Symbol n, const Expr* v, bool effect) : Stmt(k), name(n), value(v), value_has_effect(effect) {}
+};
+struct CompoundAssign : Stmt {
+    TokenKind op;  // PlusEq, MinusEq, StarEq or SlashEq
+    Symbol name;
+    const Expr* value;
+    CompoundAssign(TokenKind o, Symbol n, const Expr* v) : Stmt(StmtKind::CompoundAssign), op(o), name(n), value(v) {}
+};
+struct FunctionDef : Stmt {
+    Symbol name;
+    Value function;  // a Function value holding the shared FunctionBody
+    FunctionDef(Symbol n, Value f) : Stmt(StmtKind::FunctionDef), name(n), function(std::move(f)) {}
+};
+struct If : Stmt {
+    const Expr* condition;
+    StmtList then_body;
+    StmtList else_body;  // empty when there is none: the two run alike
+    If(const Expr* c, StmtList t, StmtList e) : Stmt(StmtKind::If), condition(c), then_body(t), else_body(e) {}
+};
+struct While : Stmt {
+    const Expr* condition;
+    StmtList body;
+    While(const Expr* c, StmtList b) : Stmt(StmtKind::While), condition(c), body(b) {}
+};
+struct For : Stmt {
+    Symbol variable;
+    const Expr* iterable;
+    StmtList body;
+    For(Symbol v, const Expr* i, StmtList b) : Stmt(StmtKind::For), variable(v), iterable(i), body(b) {}
+};
+struct MatchArm {
+    const Expr* pattern = nullptr;  // null for the wildcard arm "_"
+    StmtList body;
+};
+struct Match : Stmt {
+    const Expr* subject;
+    std::span<const MatchArm> arms;
+    Match(const Expr* s, std::span<const MatchArm> a) : Stmt(StmtKind::Match), subject(s), arms(a) {}
+};
+struct Try : Stmt {
+    StmtList body;
+    Symbol catch_name;
+    StmtList handler;
+    Try(StmtList b, Symbol c, StmtList h) : Stmt(StmtKind::Try), body(b), catch_name(c), handler(h) {}
+};
+struct Return : Stmt { const Expr* value; /* null: no value */ explicit Return(const Expr* v) : Stmt(StmtKind::Return), value(v) {} };
+struct Break : Stmt { Break() : Stmt(StmtKind::Break) {} };
+struct Continue : Stmt { Continue() : Stmt(StmtKind::Continue) {} };
+struct Global : Stmt { Symbol name; explicit Global(Symbol n) : Stmt(StmtKind::Global), name(n) {} };
+struct ExprStmt : Stmt { const Expr* expr; explicit ExprStmt(const Expr* e) : Stmt(StmtKind::ExprStmt), expr(e) {} };
+
+template <class Node> SourcePos source_position(const Node& node) { return {node.line, node.column}; }
+
+}  // namespace exec
+
+// A lowered list of statements with the nodes it owns: a script, or an interactive entry.
+struct LoweredBlock {
+    NodeArena arena;
+    exec::StmtList statements;
+};
+
+// Parameters and body of a function definition, shared by every Function value made from it.
+struct FunctionBody : HeapObject {
+    std::vector<Symbol> params;
+    NodeArena arena;  // holds the body's nodes
+    exec::StmtList body;
+    explicit FunctionBody(std::vector<Symbol> p) : HeapObject(ValueKind::Function), params(std::move(p)) {}
+};
+
+}  // namespace kovrel

@@ -1,0 +1,209 @@
+// Lowering walks the parsed tree once, building each execution node after its children so
+// that its routine can be chosen from its finished shape.
+#include "interpreter/lower.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "interpreter/interpreter.h"
+#include "interpreter/node_routines.h"
+#include "support/stack_guard.h"
+
+namespace kovrel {
+
+LoweringOptions LoweringOptions::from_environment() {
+    static const LoweringOptions options = [] {
+        LoweringOptions o;
+        const char* general = std::getenv("KOVREL_GENERAL_ROUTINES");
+        o.general_routines = general != nullptr && std::strcmp(general, "1") == 0;
+        return o;
+    }();
+    return options;
+}
+
+namespace {
+
+class Lowerer {
+public:
+    Lowerer(NodeArena& arena, const LoweringOptions& options) : arena_(arena), options_(options) {}
+
+    exec::StmtList block(const StmtList& parsed) {
+        std::span<const exec::Stmt*> out = arena_.array<const exec::Stmt*>(parsed.size());
+        for (std::size_t i = 0; i < parsed.size(); ++i) out[i] = statement(*parsed[i]);
+        return out;
+    }
+
+    // The same, releasing each parsed statement as soon as it is lowered.
+    exec::StmtList consume_block(StmtList& parsed) {
+        std::span<const exec::Stmt*> out = arena_.array<const exec::Stmt*>(parsed.size());
+        for (std::size_t i = 0; i < parsed.size(); ++i) {
+            out[i] = statement(*parsed[i]);
+            parsed[i].reset();
+        }
+        return out;
+    }
+
+private:
+    template <class Node, class... Args>
+    Node* make_expr(const Expr& parsed, Args&&... args) {
+        Node* node = arena_.make<Node>(std::forward<Args>(args)...);
+        node->line = parsed.line;
+        node->column = parsed.column;
+        node->eval = exec::eval_routine_for(*node, options_.general_routines);
+        node->test = exec::test_routine_for(*node, options_.general_routines);
+        return node;
+    }
+    template <class Node, class... Args>
+    Node* make_stmt(const Stmt& parsed, Args&&... args) {
+        Node* node = arena_.make<Node>(std::forward<Args>(args)...);
+        node->line = parsed.line;
+        node->column = parsed.column;
+        node->exec = exec::exec_routine_for(*node, options_.general_routines);
+        return node;
+    }
+
+    exec::ExprList list(const std::vector<ExprPtr>& parsed) {
+        std::span<const exec::Expr*> out = arena_.array<const exec::Expr*>(parsed.size());
+        for (std::size_t i = 0; i < parsed.size(); ++i) out[i] = expression(*parsed[i]);
+        return out;
+    }
+
+    // Dictionary keys: one String per name and body, shared by every use.
+    const Value& name_string(Symbol name) {
+        if (name >= name_strings_.size()) name_strings_.resize(static_cast<std::size_t>(name) + 1);
+        Value& slot = name_strings_[name];
+        if (slot.is_null()) slot = Value::string(symbol_name(name));
+        return slot;
+    }
+
+    const exec::Expr* expression(const Expr& e) {
+        check_stack_depth();
+        switch (e.kind) {
+            case ExprKind::IntegerLiteral: return make_expr<exec::IntegerLiteral>(e, e.as<IntegerLiteralExpr>().value);
+            case ExprKind::FloatLiteral: return make_expr<exec::FloatLiteral>(e, e.as<FloatLiteralExpr>().value);
+            case ExprKind::StringLiteral: return make_expr<exec::StringLiteral>(e, Value::string(e.as<StringLiteralExpr>().value));
+            case ExprKind::BooleanLiteral: return make_expr<exec::BooleanLiteral>(e, e.as<BooleanLiteralExpr>().value);
+            case ExprKind::Variable: return make_expr<exec::Variable>(e, e.as<VariableExpr>().name);
+            case ExprKind::Binary: {
+                const auto& b = e.as<BinaryExpr>();
+                const exec::Expr* left = expression(*b.left);
+                const exec::Expr* right = expression(*b.right);
+                return make_expr<exec::Binary>(e, left, b.op, right);
+            }
+            case ExprKind::Unary: {
+                const auto& u = e.as<UnaryExpr>();
+                return make_expr<exec::Unary>(e, u.op, expression(*u.operand));
+            }
+            case ExprKind::Call: {
+                const auto& c = e.as<CallExpr>();
+                // Built-ins cannot be shadowed: a call's target among them is fixed by its name.
+                const BuiltinId builtin = find_builtin(symbol_name(c.callee));
+                return make_expr<exec::Call>(e, c.callee, builtin, list(c.args));
+            }
+            case ExprKind::ArrayLiteral: return make_expr<exec::ArrayLiteral>(e, list(e.as<ArrayLiteralExpr>().elements));
+            case ExprKind::DictLiteral: {
+                const auto& parsed = e.as<DictLiteralExpr>().entries;
+                std::vector<exec::DictEntry> entries;
+                entries.reserve(parsed.size());
+                for (const DictEntry& entry : parsed) entries.push_back({name_string(entry.key), expression(*entry.value)});
+                auto* stored = arena_.make<std::vector<exec::DictEntry>>(std::move(entries));
+                return make_expr<exec::DictLiteral>(e, std::span<const exec::DictEntry>(*stored));
+            }
+            case ExprKind::Index: {
+                const auto& x = e.as<IndexExpr>();
+                const exec::Expr* target = expression(*x.target);
+                return make_expr<exec::Index>(e, target, expression(*x.index));
+            }
+            case ExprKind::Range: {
+                const auto& r = e.as<RangeExpr>();
+                const exec::Expr* start = expression(*r.start);
+                return make_expr<exec::Range>(e, start, expression(*r.end));
+            }
+        }
+        return make_expr<exec::IntegerLiteral>(e, 0);
+    }
+
+    const exec::Stmt* statement(const Stmt& s) {
+        check_stack_depth();
+        switch (s.kind) {
+            case StmtKind::Let: {
+                const auto& let = s.as<LetStmt>();
+                return make_stmt<exec::Assign>(s, StmtKind::Let, let.name, expression(*let.value),
+                                               may_have_visible_effect(*let.value));
+            }
+            case StmtKind::Assign: {
+                const auto& a = s.as<AssignStmt>();
+                return make_stmt<exec::Assign>(s, StmtKind::Assign, a.name, expression(*a.value), true);
+            }
+            case StmtKind::CompoundAssign: {
+                const auto& c = s.as<CompoundAssignStmt>();
+                return make_stmt<exec::CompoundAssign>(s, c.op, c.name, expression(*c.value));
+            }
+            case StmtKind::FunctionDef: {
+                const auto& f = s.as<FunctionDefStmt>();
+                auto* body = new FunctionBody(f.params);
+                Value function = Value::function(body);  // owns the body from here on
+                Lowerer inner(body->arena, options_);
+                body->body = inner.block(f.body);
+                return make_stmt<exec::FunctionDef>(s, f.name, std::move(function));
+            }
+            case StmtKind::If: {
+                const auto& i = s.as<IfStmt>();
+                const exec::Expr* condition = expression(*i.condition);
+                const exec::StmtList then_body = block(i.then_body);
+                const exec::StmtList else_body = i.else_body ? block(*i.else_body) : exec::StmtList();
+                return make_stmt<exec::If>(s, condition, then_body, else_body);
+            }
+            case StmtKind::While: {
+                const auto& w = s.as<WhileStmt>();
+                const exec::Expr* condition = expression(*w.condition);
+                return make_stmt<exec::While>(s, condition, block(w.body));
+            }
+            case StmtKind::For: {
+                const auto& f = s.as<ForStmt>();
+                const exec::Expr* iterable = expression(*f.iterable);
+                return make_stmt<exec::For>(s, f.variable, iterable, block(f.body));
+            }
+            case StmtKind::Match: {
+                const auto& m = s.as<MatchStmt>();
+                const exec::Expr* subject = expression(*m.subject);
+                std::span<exec::MatchArm> arms = arena_.array<exec::MatchArm>(m.arms.size());
+                for (std::size_t i = 0; i < m.arms.size(); ++i) {
+                    arms[i].pattern = m.arms[i].pattern ? expression(*m.arms[i].pattern) : nullptr;
+                    arms[i].body = block(m.arms[i].body);
+                }
+                return make_stmt<exec::Match>(s, subject, arms);
+            }
+            case StmtKind::Try: {
+                const auto& t = s.as<TryStmt>();
+                const exec::StmtList body = block(t.body);
+                return make_stmt<exec::Try>(s, body, t.catch_name, block(t.handler));
+            }
+            case StmtKind::Return: {
+                const auto& r = s.as<ReturnStmt>();
+                return make_stmt<exec::Return>(s, r.value ? expression(*r.value) : nullptr);
+            }
+            case StmtKind::Break: return make_stmt<exec::Break>(s);
+            case StmtKind::Continue: return make_stmt<exec::Continue>(s);
+            case StmtKind::Global: return make_stmt<exec::Global>(s, s.as<GlobalStmt>().name);
+            case StmtKind::ExprStmt: return make_stmt<exec::ExprStmt>(s, expression(*s.as<ExprStmt>().expr));
+        }
+        return make_stmt<exec::Break>(s);
+    }
+
+    NodeArena& arena_;
+    const LoweringOptions& options_;
+    std::vector<Value> name_strings_;  // indexed by Symbol; Null until first used
+};
+
+}  // namespace
+
+LoweredBlock lower_block(StmtList&& parsed, const LoweringOptions& options) {
+    LoweredBlock lowered;
+    Lowerer lowerer(lowered.arena, options);
+    lowered.statements = lowerer.consume_block(parsed);
+    return lowered;
+}
+
+}  // namespace kovrel

@@ -1,0 +1,13 @@
+#pragma once
+// The routine each execution-tree node runs, chosen once when lowering builds the node.
+#include "interpreter/exec_tree.h"
+
+namespace kovrel::exec {
+
+// With `general`, the general routine of the node's kind; else the routine for its shape
+// (node_routines.cpp lists the shapes). The node's children must be in place.
+[[nodiscard]] EvalRoutine eval_routine_for(const Expr& node, bool general);
+[[nodiscard]] TestRoutine test_routine_for(const Expr& node, bool general);
+[[nodiscard]] ExecRoutine exec_routine_for(const Stmt& node, bool general);
+
+}  // namespace kovrel::exec
