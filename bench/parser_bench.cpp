@@ -1,5 +1,5 @@
-// Tokenize-and-parse throughput on a large generated script of ordinary code, with the
-// memory the tokens and the tree take relative to the text.
+// Tokenize, parse and lower throughput on a large generated script of ordinary code, with the
+// memory the tokens, the parsed tree and the execution tree take relative to the text.
 //
 //   parser_bench [--positions] [megabytes]      (default 50)
 //   parser_bench [--positions] SCRIPT.kv        (a script of your own instead)
@@ -15,10 +15,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "interpreter/lower.h"
 #include "lexer/lexer.h"
 #include "parser/parser.h"
 #include "support/memory_budget.h"
@@ -82,7 +84,7 @@ Sample since(const Sample& start) {
 }
 
 void report(const char* phase, const Sample& s, double mb, const char* note = "") {
-    std::printf("%-18s %6.3f s CPU %6.0f MB/s | %6.3f s wall %6.0f MB/s | %7ld faults%s\n", phase, s.cpu,
+    std::printf("%-20s %6.3f s CPU %6.0f MB/s | %6.3f s wall %6.0f MB/s | %7ld faults%s\n", phase, s.cpu,
                 mb / s.cpu, s.wall, mb / s.wall, s.faults, note);
 }
 
@@ -136,7 +138,17 @@ int main(int argc, char** argv) {
     start = sample();
     program = parse_program(tokens, wanted);
     const Sample warm_parse = since(start);
-    program.clear();
+
+    // Lowering releases each parsed statement as soon as it is lowered, so the two trees are
+    // never both whole.
+    start = sample();
+    std::optional<LoweredBlock> lowered(lower_block(std::move(program), LoweringOptions{}));
+    const Sample lower = since(start);
+    program = StmtList();
+    const std::size_t exec_bytes = memory_in_use() - before_parse;
+    start = sample();
+    lowered.reset();
+    const Sample release_lowered = since(start);
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -146,11 +158,17 @@ int main(int argc, char** argv) {
     report("parse", parse, mb);
     report("tokenize + parse", {lex.cpu + parse.cpu, lex.wall + parse.wall, lex.faults + parse.faults}, mb);
     report("parse again", warm_parse, mb, " (memory already mapped)");
+    report("lower", lower, mb, " (into memory the parsed tree gives back)");
+    report("tokenize+parse+lower", {lex.cpu + parse.cpu + lower.cpu, lex.wall + parse.wall + lower.wall,
+                                    lex.faults + parse.faults + lower.faults}, mb);
     std::printf("release tree       %6.3f s CPU\n", release.cpu);
+    std::printf("release lowered    %6.3f s CPU\n", release_lowered.cpu);
     std::printf("token array        %.1f MB = %.1fx the text\n", static_cast<double>(token_bytes) / 1e6,
                 static_cast<double>(token_bytes) / static_cast<double>(text.size()));
     std::printf("tree memory        %.1f MB = %.1fx the text\n", static_cast<double>(tree_bytes) / 1e6,
                 static_cast<double>(tree_bytes) / static_cast<double>(text.size()));
+    std::printf("execution tree     %.1f MB = %.1fx the text\n", static_cast<double>(exec_bytes) / 1e6,
+                static_cast<double>(exec_bytes) / static_cast<double>(text.size()));
     std::printf("peak RSS           %.1f MB = %.1fx the text\n", static_cast<double>(usage.ru_maxrss) / 1024.0,
                 static_cast<double>(usage.ru_maxrss) * 1024.0 / static_cast<double>(text.size()));
     return 0;

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "interpreter/interpreter.h"
@@ -24,9 +26,26 @@ LoweringOptions LoweringOptions::from_environment() {
 
 namespace {
 
+// Strings made while lowering one script or entry: member and dictionary keys, and short
+// literals, one String per text shared by every use (and every function body).
+class SharedStrings {
+public:
+    const Value& get(std::string_view text) {
+        const auto found = strings_.find(text);
+        if (found != strings_.end()) return found->second;
+        Value value = Value::string(text);
+        const std::string_view key = value.as_string();  // the value's own text: stable
+        return strings_.emplace(key, std::move(value)).first->second;
+    }
+
+private:
+    std::unordered_map<std::string_view, Value> strings_;
+};
+
 class Lowerer {
 public:
-    Lowerer(NodeArena& arena, const LoweringOptions& options) : arena_(arena), options_(options) {}
+    Lowerer(NodeArena& arena, const LoweringOptions& options, SharedStrings& strings)
+        : arena_(arena), options_(options), strings_(strings) {}
 
     exec::StmtList block(const StmtList& parsed) {
         std::span<const exec::Stmt*> out = arena_.array<const exec::Stmt*>(parsed.size());
@@ -69,12 +88,12 @@ private:
         return out;
     }
 
-    // Dictionary keys: one String per name and body, shared by every use.
-    const Value& name_string(Symbol name) {
-        if (name >= name_strings_.size()) name_strings_.resize(static_cast<std::size_t>(name) + 1);
-        Value& slot = name_strings_[name];
-        if (slot.is_null()) slot = Value::string(symbol_name(name));
-        return slot;
+    // Longer literals are rarely written twice; each gets its own String.
+    static constexpr std::size_t shared_literal_limit = 64;
+
+    Value literal_string(const std::string& text) {
+        if (text.size() <= shared_literal_limit) return strings_.get(text);
+        return Value::string(text);
     }
 
     const exec::Expr* expression(const Expr& e) {
@@ -82,7 +101,7 @@ private:
         switch (e.kind) {
             case ExprKind::IntegerLiteral: return make_expr<exec::IntegerLiteral>(e, e.as<IntegerLiteralExpr>().value);
             case ExprKind::FloatLiteral: return make_expr<exec::FloatLiteral>(e, e.as<FloatLiteralExpr>().value);
-            case ExprKind::StringLiteral: return make_expr<exec::StringLiteral>(e, Value::string(e.as<StringLiteralExpr>().value));
+            case ExprKind::StringLiteral: return make_expr<exec::StringLiteral>(e, literal_string(e.as<StringLiteralExpr>().value));
             case ExprKind::BooleanLiteral: return make_expr<exec::BooleanLiteral>(e, e.as<BooleanLiteralExpr>().value);
             case ExprKind::Variable: return make_expr<exec::Variable>(e, e.as<VariableExpr>().name);
             case ExprKind::Binary: {
@@ -106,7 +125,7 @@ private:
                 const auto& parsed = e.as<DictLiteralExpr>().entries;
                 std::vector<exec::DictEntry> entries;
                 entries.reserve(parsed.size());
-                for (const DictEntry& entry : parsed) entries.push_back({name_string(entry.key), expression(*entry.value)});
+                for (const DictEntry& entry : parsed) entries.push_back({strings_.get(symbol_name(entry.key)), expression(*entry.value)});
                 auto* stored = arena_.make<std::vector<exec::DictEntry>>(std::move(entries));
                 return make_expr<exec::DictLiteral>(e, std::span<const exec::DictEntry>(*stored));
             }
@@ -144,7 +163,7 @@ private:
                 const auto& f = s.as<FunctionDefStmt>();
                 auto* body = new FunctionBody(f.params);
                 Value function = Value::function(body);  // owns the body from here on
-                Lowerer inner(body->arena, options_);
+                Lowerer inner(body->arena, options_, strings_);
                 body->body = inner.block(f.body);
                 return make_stmt<exec::FunctionDef>(s, f.name, std::move(function));
             }
@@ -194,14 +213,15 @@ private:
 
     NodeArena& arena_;
     const LoweringOptions& options_;
-    std::vector<Value> name_strings_;  // indexed by Symbol; Null until first used
+    SharedStrings& strings_;
 };
 
 }  // namespace
 
 LoweredBlock lower_block(StmtList&& parsed, const LoweringOptions& options) {
     LoweredBlock lowered;
-    Lowerer lowerer(lowered.arena, options);
+    SharedStrings strings;
+    Lowerer lowerer(lowered.arena, options, strings);
     lowered.statements = lowerer.consume_block(parsed);
     return lowered;
 }

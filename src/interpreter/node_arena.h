@@ -53,7 +53,7 @@ public:
 
 private:
     static constexpr std::size_t first_block = 256;
-    static constexpr std::size_t largest_growth = 64 * 1024;
+    static constexpr std::size_t largest_growth = 256;
     static constexpr std::size_t max_block = std::size_t{1} << 40;
 
     struct Destructor {
@@ -73,7 +73,6 @@ private:
         // Each block doubles the last, up to 64 KiB; a larger request gets a block of its own.
         std::size_t block = blocks_.empty() ? first_block : std::min(block_size_ * 2, largest_growth);
         if (block < size + align) block = size + align;
-        blocks_.reserve(blocks_.size() + 1);
         blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(block));
         block_size_ = block;
         next_ = blocks_.back().get();
