@@ -20,6 +20,8 @@
 
 namespace kovrel {
 
+class WarningLog;
+
 // Nested user-function calls allowed at once. Far below what the interpreter's stack holds,
 // so that a runaway recursion is stopped (and unwound) in about a second.
 inline constexpr std::size_t max_call_depth = 250000;
@@ -102,6 +104,9 @@ public:
     // The command-line words after the script's file name, as given (the `args` extension);
     // none in the interactive loop.
     std::vector<std::string> script_arguments;
+    // Where run-time warnings go (`--warn`); null when they are off. Not owned: the front
+    // end's log outlives the interpreter.
+    WarningLog* warnings = nullptr;
 
 private:
     friend struct NodeRoutines;

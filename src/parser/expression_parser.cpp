@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "parser/parse_context.h"
+#include "parser/parse_warnings.h"
 #include "support/stack_guard.h"
 
 namespace kovrel {
@@ -133,17 +134,19 @@ ExprPtr parse_postfix(ParseContext& context) {
             expr = make_expr<IndexExpr>(std::move(expr), std::move(key));
             set_source_position(*expr, start);
         } else if (kind == TokenKind::LBracket) {
+            const std::size_t opener = cursor.position();
             cursor.advance();
             chain.grow();
             ExprPtr index = parse_expression(context);
-            cursor.expect(TokenKind::RBracket);
+            if (!cursor.expect(TokenKind::RBracket)) warn_unclosed(context, opener, TokenKind::RBracket);
             expr = make_expr<IndexExpr>(std::move(expr), std::move(index));
             set_source_position(*expr, start);
         } else if (kind == TokenKind::LParen) {
+            const std::size_t opener = cursor.position();
             cursor.advance();
             chain.grow();
             std::vector<ExprPtr> args = parse_expression_list(context);
-            cursor.expect(TokenKind::RParen);
+            if (!cursor.expect(TokenKind::RParen)) warn_unclosed(context, opener, TokenKind::RParen);
             if (expr->kind == ExprKind::Variable) {
                 const Symbol callee = expr->as<VariableExpr>().name;
                 expr = make_expr<CallExpr>(callee, find_builtin(symbol_name(callee)), std::move(args));
@@ -191,17 +194,19 @@ ExprPtr parse_primary_here(ParseContext& context) {
             return make_expr<VariableExpr>(intern(token.text()));
         case TokenKind::LParen: {
             // No node for the parentheses: they only group.
+            const std::size_t opener = cursor.position();
             cursor.advance();
             NestingGuard guard(context);
             ExprPtr inner = parse_expression(context);
-            cursor.expect(TokenKind::RParen);
+            if (!cursor.expect(TokenKind::RParen)) warn_unclosed(context, opener, TokenKind::RParen);
             return inner;
         }
         case TokenKind::LBracket: {
+            const std::size_t opener = cursor.position();
             cursor.advance();
             NestingGuard guard(context);
             std::vector<ExprPtr> elements = parse_expression_list(context);
-            cursor.expect(TokenKind::RBracket);
+            if (!cursor.expect(TokenKind::RBracket)) warn_unclosed(context, opener, TokenKind::RBracket);
             return make_expr<ArrayLiteralExpr>(std::move(elements));
         }
         case TokenKind::LBrace: {
@@ -232,11 +237,12 @@ ExprPtr parse_primary_here(ParseContext& context) {
 // entry is skipped.
 ExprPtr parse_dictionary(ParseContext& context) {
     TokenCursor& cursor = context.cursor;
+    const std::size_t opener = cursor.position() - 1;
     std::vector<DictEntry> entries;
     for (;;) {
         const TokenKind kind = cursor.peek_kind();
         if (kind == TokenKind::RBrace || kind == TokenKind::Eof) {
-            cursor.expect(TokenKind::RBrace);
+            if (!cursor.expect(TokenKind::RBrace)) warn_unclosed(context, opener, TokenKind::RBrace);
             return make_expr<DictLiteralExpr>(std::move(entries));
         }
         const std::size_t start = cursor.position();
@@ -247,9 +253,11 @@ ExprPtr parse_dictionary(ParseContext& context) {
                 ExprPtr value = parse_expression(context);
                 entries.push_back(DictEntry{context.name_string(key), std::move(value)});
                 cursor.expect(TokenKind::Comma);
+            } else {
+                warn_key_without_colon(context, start);
             }
         }
-        cursor.skip_if_stuck(start);
+        if (cursor.skip_if_stuck(start)) warn_skipped(context, start, SkipSite::DictEntry);
     }
 }
 
@@ -276,6 +284,7 @@ std::vector<ExprPtr> parse_expression_list(ParseContext& context) {
         ExprPtr item = parse_expression(context);
         cursor.expect(TokenKind::Comma);
         if (!cursor.skip_if_stuck(start)) context.expr_stack.push_back(std::move(item));
+        else warn_skipped(context, start, SkipSite::ListItem);
     }
     return take_list(context.expr_stack, base);
 }
