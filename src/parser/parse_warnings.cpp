@@ -177,6 +177,12 @@ void note(ParseContext& context, SourcePos at, WarningCause cause, std::string t
     context.pending_warnings.push_back(ParseContext::PendingWarning{at, cause, std::move(text)});
 }
 
+void note_dash_comment(ParseContext& context, SourcePos at) {
+    note(context, at, WarningCause::ForeignComment,
+         "\"--\" does not begin a comment: the rest of the line is read as code, with minus signs; "
+         "begin a comment with #");
+}
+
 }  // namespace
 
 void flush_parse_warnings(ParseContext& context) {
@@ -270,9 +276,7 @@ void warn_if_dash_comment(ParseContext& context) {
     const SourcePos first = cursor.source_position();
     const SourcePos second = cursor.source_position(cursor.position() + 1);
     if (first.line == 0 || second.line != first.line || second.column != first.column + 1) return;
-    note(context, first, WarningCause::ForeignComment,
-                           "\"--\" does not begin a comment: the rest of the line is read as code; "
-                           "begin a comment with #");
+    note_dash_comment(context, first);
 }
 
 void warn_about_token_runs(ParseContext& context, const std::vector<Token>& tokens,
@@ -290,6 +294,13 @@ void warn_about_token_runs(ParseContext& context, const std::vector<Token>& toke
             note(context, at[i], WarningCause::ForeignComment,
                      "\"//\" does not begin a comment: the rest of the line is read as code, two divisions; "
                      "begin a comment with #");
+            continue;
+        }
+        // "--" as the first word of a line: read as two minus signs, the second applied to
+        // the line's first word, the first to whatever ended the line before.
+        if (token.kind == Kind::Minus && next.kind == Kind::Minus && adjacent(i) &&
+            at[i + 1].column == at[i].column + 1 && (i == 0 || at[i - 1].line < at[i].line)) {
+            note_dash_comment(context, at[i]);
             continue;
         }
         if ((token.kind != Kind::IntLit && token.kind != Kind::FloatLit) || next.kind != Kind::Ident) continue;

@@ -45,7 +45,8 @@ void warn_if_return_value_on_next_line(ParseContext& context, std::size_t index)
 void warn_if_dash_comment(ParseContext& context);
 
 // Looks over the whole token array, before parsing, for what only the text shows: a numeral
-// directly followed by a name like `e10` (exponent notation) and "//" written as one word.
+// directly followed by a name like `e10` (exponent notation), "//" written as one word, and
+// "--" as one word at the start of a line.
 // `positions` must be the lexer's for these tokens; without them nothing is reported.
 void warn_about_token_runs(ParseContext& context, const std::vector<Token>& tokens,
                            const std::vector<SourcePos>* positions);
