@@ -142,11 +142,10 @@ ExprPtr parse_postfix(ParseContext& context) {
             expr = make_expr<IndexExpr>(std::move(expr), std::move(index));
             set_source_position(*expr, start);
         } else if (kind == TokenKind::LParen) {
-            const std::size_t opener = cursor.position();
             cursor.advance();
             chain.grow();
             std::vector<ExprPtr> args = parse_expression_list(context);
-            if (!cursor.expect(TokenKind::RParen)) warn_unclosed(context, opener, TokenKind::RParen);
+            cursor.expect(TokenKind::RParen);
             if (expr->kind == ExprKind::Variable) {
                 const Symbol callee = expr->as<VariableExpr>().name;
                 expr = make_expr<CallExpr>(callee, find_builtin(symbol_name(callee)), std::move(args));
@@ -202,11 +201,10 @@ ExprPtr parse_primary_here(ParseContext& context) {
             return inner;
         }
         case TokenKind::LBracket: {
-            const std::size_t opener = cursor.position();
             cursor.advance();
             NestingGuard guard(context);
             std::vector<ExprPtr> elements = parse_expression_list(context);
-            if (!cursor.expect(TokenKind::RBracket)) warn_unclosed(context, opener, TokenKind::RBracket);
+            cursor.expect(TokenKind::RBracket);
             return make_expr<ArrayLiteralExpr>(std::move(elements));
         }
         case TokenKind::LBrace: {
@@ -276,8 +274,11 @@ ExprPtr parse_expression(ParseContext& context) {
 
 // expression_list := { expression [","] }      up to ")", "]", "}" or the end, not consumed
 // Commas are optional; an empty place between two commas is the missing operand 0.
+// Every list follows its opening "(" or "[", so the list itself can tell whether it ends
+// at the closer its caller will expect (reported here, which keeps the callers small).
 std::vector<ExprPtr> parse_expression_list(ParseContext& context) {
     TokenCursor& cursor = context.cursor;
+    const std::size_t opener = cursor.position() - 1;
     const std::size_t base = context.expr_stack.size();
     while (!ends_list(cursor.peek_kind())) {
         const std::size_t start = cursor.position();
@@ -286,6 +287,7 @@ std::vector<ExprPtr> parse_expression_list(ParseContext& context) {
         if (!cursor.skip_if_stuck(start)) context.expr_stack.push_back(std::move(item));
         else warn_skipped(context, start, SkipSite::ListItem);
     }
+    if (context.warnings != nullptr) [[unlikely]] warn_if_list_unclosed(context, opener);
     return take_list(context.expr_stack, base);
 }
 

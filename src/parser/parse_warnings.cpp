@@ -219,6 +219,12 @@ void warn_unclosed(ParseContext& context, std::size_t opener, TokenKind closer) 
     }
 }
 
+void warn_if_list_unclosed(ParseContext& context, std::size_t opener) {
+    const Kind open = context.cursor.token_at(opener).kind;
+    const Kind closer = open == Kind::LParen ? Kind::RParen : Kind::RBracket;
+    if (!context.cursor.at(closer)) warn_unclosed(context, opener, closer);
+}
+
 void warn_dropped(ParseContext& context, std::size_t start, const char* expected) {
     if (context.warnings == nullptr) return;
     const TokenCursor& cursor = context.cursor;

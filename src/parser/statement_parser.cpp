@@ -25,7 +25,8 @@ bool take_name(TokenCursor& cursor, Symbol& name) {
 }
 
 // block := "{" statements "}"      (the "{" already consumed; a missing "}" is accepted)
-StmtList parse_braced_rest(ParseContext& context) {
+// Inlined into each statement as it was before it reported anything.
+[[gnu::always_inline]] inline StmtList parse_braced_rest(ParseContext& context) {
     const std::size_t opener = context.cursor.position() - 1;
     StmtList body = parse_block(context);
     if (!context.cursor.expect(Kind::RBrace)) warn_unclosed(context, opener, Kind::RBrace);
