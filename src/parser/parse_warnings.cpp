@@ -199,7 +199,7 @@ void warn_skipped(ParseContext& context, std::size_t index, SkipSite site) {
     if (context.warnings == nullptr) return;
     const TokenCursor& cursor = context.cursor;
     note(context, cursor.source_position(index), WarningCause::SkippedToken,
-                           skipped_text(cursor, index, site));
+         skipped_text(cursor, index, site));
 }
 
 void warn_unclosed(ParseContext& context, std::size_t opener, TokenKind closer) {
@@ -209,8 +209,8 @@ void warn_unclosed(ParseContext& context, std::size_t opener, TokenKind closer) 
     const std::string close = quoted(lexeme(closer));
     if (cursor.at(Kind::Eof)) {
         note(context, cursor.source_position(opener), WarningCause::UnclosedBracket,
-                               "this " + open + " is never closed, so everything after it up to the end belongs "
-                               "inside it; add the missing " + close);
+             "this " + open + " is never closed, so everything after it up to the end belongs "
+             "inside it; add the missing " + close);
     } else {
         note(context, cursor.source_position(), WarningCause::UnclosedBracket,
              close + " expected to close the " + open + " at " +
@@ -230,9 +230,9 @@ void warn_dropped(ParseContext& context, std::size_t start, const char* expected
     const TokenCursor& cursor = context.cursor;
     const Kind keyword = cursor.token_at(start).kind;
     note(context, cursor.source_position(start), WarningCause::DroppedStatement,
-                           "this " + std::string(lexeme(keyword)) + " statement is dropped: " + expected +
-                               " expected, found " + describe(cursor.peek()) + "; write " +
-                               std::string(statement_form(keyword)));
+         "this " + std::string(lexeme(keyword)) + " statement is dropped: " + expected +
+             " expected, found " + describe(cursor.peek()) + "; write " +
+             std::string(statement_form(keyword)));
 }
 
 void warn_key_without_colon(ParseContext& context, std::size_t index) {
@@ -240,16 +240,16 @@ void warn_key_without_colon(ParseContext& context, std::size_t index) {
     const TokenCursor& cursor = context.cursor;
     const std::string name(cursor.token_at(index).text());
     note(context, cursor.source_position(index), WarningCause::SkippedToken,
-                           "the key " + name + " has no \":\" after it and is dropped from the dictionary; write " +
-                               name + ": value");
+         "the key " + name + " has no \":\" after it and is dropped from the dictionary; write " +
+             name + ": value");
 }
 
 void warn_arm_without_arrow(ParseContext& context, std::size_t start) {
     if (context.warnings == nullptr) return;
     const TokenCursor& cursor = context.cursor;
     note(context, cursor.source_position(start), WarningCause::SkippedToken,
-                           "this match arm is dropped: \"=>\" expected after its pattern, found " +
-                               describe(cursor.peek()) + "; write pattern => result");
+         "this match arm is dropped: \"=>\" expected after its pattern, found " +
+             describe(cursor.peek()) + "; write pattern => result");
 }
 
 void warn_else_without_brace(ParseContext& context, std::size_t index) {
@@ -261,8 +261,8 @@ void warn_else_without_brace(ParseContext& context, std::size_t index) {
              "whatever the first found; write else { if ... }");
     } else {
         note(context, cursor.source_position(index), WarningCause::SkippedToken,
-                               "\"else\" without \"{\" after it is skipped and what follows runs whatever the "
-                               "condition; write else { ... }");
+             "\"else\" without \"{\" after it is skipped and what follows runs whatever the "
+             "condition; write else { ... }");
     }
 }
 
@@ -271,8 +271,8 @@ void warn_if_return_value_on_next_line(ParseContext& context, std::size_t index)
     const SourcePos at = cursor.source_position(index);
     if (at.line == 0 || cursor.source_position().line <= at.line) return;
     note(context, at, WarningCause::ReturnLineBreak,
-                           "this return at the end of its line returns the expression on the next line; write "
-                           "the value on the return's line, or \"return;\" to return nothing");
+         "this return at the end of its line returns the expression on the next line; write "
+         "the value on the return's line, or \"return;\" to return nothing");
 }
 
 void warn_if_dash_comment(ParseContext& context) {

@@ -166,7 +166,8 @@ void interactive_loop(LineReader& reader, WarningLog* warnings) {
         }
         if (!entry.complete()) continue;
         if (warnings != nullptr) {
-            warnings->set_line_base(static_cast<std::uint32_t>(session_lines < UINT32_MAX ? session_lines : UINT32_MAX));
+            const std::uint64_t base = session_lines < UINT32_MAX ? session_lines : UINT32_MAX;
+            warnings->set_line_base(static_cast<std::uint32_t>(base));
             session_lines += entry.lines();
         }
         run_entry(interpreter, entry.text(), warnings);

@@ -82,9 +82,10 @@ TEST(WarningLog, BeyondTheLimitOnlyCounted) {
             log.finish();
             log.finish();  // the count line is written once
         });
-        std::size_t lines = 0;
+        std::uint64_t lines = 0;
         for (char ch : written) lines += ch == '\n';
-        const std::size_t expected_lines = c.distinct > WarningLog::shown_limit ? WarningLog::shown_limit + 1 : c.distinct;
+        const std::uint64_t expected_lines =
+            c.distinct > WarningLog::shown_limit ? WarningLog::shown_limit + 1 : c.distinct;
         EXPECT_EQ(lines, expected_lines) << c.distinct;
         const std::string last = c.last_line;
         ASSERT_GE(written.size(), last.size());
