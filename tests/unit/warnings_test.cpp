@@ -10,6 +10,7 @@
 #include "lexer/lexer.h"
 #include "parser/ast_dump.h"
 #include "parser/parser.h"
+#include "support/fatal.h"
 #include "support/warnings.h"
 
 namespace kovrel {
@@ -126,6 +127,26 @@ TEST(ParseWarnings, ReportingNeverChangesTheTree) {
             EXPECT_NE(written, "") << source;
         }
     }
+}
+
+// A parse ended by its depth limits still writes what it met before, in order, and then
+// lets the error end the run as it would without warnings.
+TEST(ParseWarnings, WrittenBeforeTheNestingLimitEndsTheParse) {
+    const std::string source = "a[0] = 1\nlet b = 1e3\n" + std::string(max_nesting_depth + 1, '(');
+    std::vector<SourcePos> positions;
+    const std::vector<Token> tokens = tokenize(source, &positions);
+    WarningLog log("s.kv");
+    std::string error;
+    const std::string written = stderr_of([&] {
+        try {
+            parse_program(tokens, &positions, &log);
+        } catch (const FatalError& e) {
+            error = e.what();
+        }
+    });
+    EXPECT_NE(error, "");  // the nesting limit, or the stack of this test's thread before it
+    EXPECT_EQ(written.find("s.kv:1:6: warning: elements are not assigned to"), 0u) << written;
+    EXPECT_NE(written.find("\ns.kv:2:9: warning: 1e3 is the number 1"), std::string::npos) << written;
 }
 
 // The lexer's positions are needed to tell `1e5` from `1 e5` and `//` from `/ /`: only the
