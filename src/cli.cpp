@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "interpreter/interpreter.h"
 #include "lexer/lexer.h"
@@ -16,6 +17,7 @@
 #include "repl/repl.h"
 #include "support/fatal.h"
 #include "support/output.h"
+#include "support/warnings.h"
 #include "support/unicode.h"
 #include "version.h"
 
@@ -40,7 +42,8 @@ constexpr std::string_view help_text =
     "EXAMPLES:\n"
     "    kovrel script.kv              Run a Kovrel script\n"
     "    kovrel script.kv --debug      Run with debug output\n"
-    "    kovrel                        Start the interactive REPL\n";
+    "    kovrel                        Start the interactive REPL\n"
+    "    -W, --warn       Explain skipped code and silent nulls on standard error\n";
 
 // A yellow "[", KOVREL in bright yellow, a yellow "]", colour reset, one space: 28 bytes.
 constexpr std::string_view debug_prefix = "\x1b[33m[\x1b[93mKOVREL\x1b[33m]\x1b[0m ";
@@ -141,7 +144,17 @@ ReadResult read_script_file(const std::string& path) {
     return result;
 }
 
-int run_phases(const std::string& path, const DebugLog& debug, const std::vector<std::string>& script_arguments) {
+// Runs the program on an interpreter that reports to `warnings` (null: no warnings).
+void execute_program(StmtList&& program, const std::vector<std::string>& script_arguments,
+                     WarningLog* warnings) {
+    Interpreter interp;
+    interp.script_arguments = script_arguments;
+    interp.warnings = warnings;
+    run_program(interp, std::move(program));
+}
+
+int run_phases(const std::string& path, const DebugLog& debug, const std::vector<std::string>& script_arguments,
+               WarningLog* warnings) {
     debug.separator_line();
     debug.line("Starting Kovrel interpreter...");
 
@@ -158,19 +171,26 @@ int run_phases(const std::string& path, const DebugLog& debug, const std::vector
     debug.line("File read successfully (" + std::to_string(text.size()) + " bytes)");
 
     auto start = Clock::now();
-    std::vector<Token> tokens = tokenize(text);
+    // Positions are only worth their time and memory when a warning may cite them.
+    std::vector<SourcePos> positions;
+    std::vector<SourcePos>* wanted = warnings != nullptr ? &positions : nullptr;
+    std::vector<Token> tokens = tokenize(text, wanted);
     double tokenize_ms = elapsed_ms(start, Clock::now());
     debug.line("Tokenization completed in " + format_ms(tokenize_ms));
 
     start = Clock::now();
-    StmtList program = parse_program(tokens);
+    StmtList program = parse_program(tokens, wanted, warnings);
     double parse_ms = elapsed_ms(start, Clock::now());
     debug.line("Parsing completed in " + format_ms(parse_ms));
+    // The tree holds all it needs: the tokens and their positions go before the run, so a
+    // large script's tokens do not sit beside its trees.
+    std::vector<Token>().swap(tokens);
+    std::vector<SourcePos>().swap(positions);
 
     debug.line("Starting execution...");
     debug.separator_line();
     start = Clock::now();
-    run_program(std::move(program), script_arguments);
+    execute_program(std::move(program), script_arguments, warnings);
     double execute_ms = elapsed_ms(start, Clock::now());
 
     debug.separator_line();
@@ -178,7 +198,7 @@ int run_phases(const std::string& path, const DebugLog& debug, const std::vector
     debug.line("Parsing:      " + format_ms(parse_ms));
     debug.line("Execution:    " + format_ms(execute_ms));
     debug.separator_line();
-    // Released here in reverse order: statements, tokens, then the text.
+    // The text is released here.
     return 0;
 }
 
@@ -188,10 +208,12 @@ CliCommand parse_command_line(const std::vector<std::string>& args) {
     CliCommand command;
     bool have_file = false;
     for (const std::string& arg : args) {
-        if (arg == "-h" || arg == "--help") return {CliCommand::Kind::ShowHelp, {}, false, {}};
-        if (arg == "-v" || arg == "--version") return {CliCommand::Kind::ShowVersion, {}, false, {}};
+        if (arg == "-h" || arg == "--help") return {CliCommand::Kind::ShowHelp, {}, false, false, {}};
+        if (arg == "-v" || arg == "--version") return {CliCommand::Kind::ShowVersion, {}, false, false, {}};
         if (arg == "-d" || arg == "--debug") {
             command.debug = true;
+        } else if (arg == "-W" || arg == "--warn") {
+            command.warn = true;
         } else if (arg.empty() || arg.front() == '-' || have_file) {
             // Unknown options, empty arguments and later file names are ignored.
         } else {
@@ -201,7 +223,8 @@ CliCommand parse_command_line(const std::vector<std::string>& args) {
         }
         if (have_file) command.script_arguments.push_back(arg);
     }
-    if (!have_file) return {CliCommand::Kind::StartRepl, {}, false, {}};
+    // Warnings are honoured in the loop too; the debug switch is not.
+    if (!have_file) return {CliCommand::Kind::StartRepl, {}, false, command.warn, {}};
     command.kind = CliCommand::Kind::RunScript;
     return command;
 }
@@ -222,24 +245,30 @@ void print_version() {
     out_write("Kovrel version " KOVREL_VERSION "\n");
 }
 
-int run_script(const std::string& path, bool debug, const std::vector<std::string>& script_arguments) {
+int run_script(const std::string& path, bool debug, const std::vector<std::string>& script_arguments, bool warn) {
+    std::optional<WarningLog> warnings;
+    if (warn) warnings.emplace(path);
+    WarningLog* log = warnings ? &*warnings : nullptr;
+    int status = 1;
     // Exhausted resources end the run with one line, never with a crash.
     try {
-        return run_phases(path, DebugLog(debug), script_arguments);
+        status = run_phases(path, DebugLog(debug), script_arguments, log);
     } catch (const FatalError& error) {
         err_line(std::string("Error: ") + error.what());
     } catch (const std::bad_alloc&) {
         err_line("Error: out of memory");
     }
-    return 1;
+    if (log != nullptr) log->finish();
+    return status;
 }
 
 int run_command(const CliCommand& command) {
     switch (command.kind) {
         case CliCommand::Kind::ShowHelp: print_help(); return 0;
         case CliCommand::Kind::ShowVersion: print_version(); return 0;
-        case CliCommand::Kind::StartRepl: run_repl(); return 0;
-        case CliCommand::Kind::RunScript: return run_script(command.path, command.debug, command.script_arguments);
+        case CliCommand::Kind::StartRepl: run_repl(command.warn); return 0;
+        case CliCommand::Kind::RunScript:
+            return run_script(command.path, command.debug, command.script_arguments, command.warn);
     }
     return 1;
 }

@@ -13,6 +13,7 @@ struct CliCommand {
     Kind kind = Kind::StartRepl;
     std::string path;    // RunScript only; never empty then
     bool debug = false;  // RunScript only
+    bool warn = false;   // RunScript and StartRepl: -W / --warn
     // RunScript only: every word after the file name, as given, options included (the scan
     // still reads those as it always has); a script reads them with `args()`.
     std::vector<std::string> script_arguments;
@@ -30,7 +31,9 @@ void print_help();
 void print_version();
 
 // Reads, tokenizes, parses and runs the script; returns the exit status.
-int run_script(const std::string& path, bool debug, const std::vector<std::string>& script_arguments = {});
+// With `warn`, warnings go to standard error as well (support/warnings.h).
+int run_script(const std::string& path, bool debug, const std::vector<std::string>& script_arguments = {},
+               bool warn = false);
 
 // Carries out a command; returns the exit status.
 int run_command(const CliCommand& command);

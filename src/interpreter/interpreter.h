@@ -22,6 +22,8 @@
 
 namespace kovrel {
 
+class WarningLog;
+
 // Nested user-function calls allowed at once. Far below what the interpreter's stack holds,
 // so that a runaway recursion is stopped (and unwound) in about a second.
 inline constexpr std::size_t max_call_depth = 250000;
@@ -107,6 +109,9 @@ public:
     std::vector<std::string> script_arguments;
     // How bodies are lowered before they run (read from the environment when made).
     LoweringOptions lowering = LoweringOptions::from_environment();
+    // Where run-time warnings go (`--warn`); null when they are off. Not owned: the front
+    // end's log outlives the interpreter.
+    WarningLog* warnings = nullptr;
 
 private:
     friend struct exec::NodeRoutines;

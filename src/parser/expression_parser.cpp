@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "parser/parse_context.h"
+#include "parser/parse_warnings.h"
 #include "support/stack_guard.h"
 
 namespace kovrel {
@@ -133,10 +134,11 @@ ExprPtr parse_postfix(ParseContext& context) {
             expr = make_expr<IndexExpr>(std::move(expr), std::move(key));
             set_source_position(*expr, start);
         } else if (kind == TokenKind::LBracket) {
+            const std::size_t opener = cursor.position();
             cursor.advance();
             chain.grow();
             ExprPtr index = parse_expression(context);
-            cursor.expect(TokenKind::RBracket);
+            if (!cursor.expect(TokenKind::RBracket)) warn_unclosed(context, opener, TokenKind::RBracket);
             expr = make_expr<IndexExpr>(std::move(expr), std::move(index));
             set_source_position(*expr, start);
         } else if (kind == TokenKind::LParen) {
@@ -191,10 +193,11 @@ ExprPtr parse_primary_here(ParseContext& context) {
             return make_expr<VariableExpr>(intern(token.text()));
         case TokenKind::LParen: {
             // No node for the parentheses: they only group.
+            const std::size_t opener = cursor.position();
             cursor.advance();
             NestingGuard guard(context);
             ExprPtr inner = parse_expression(context);
-            cursor.expect(TokenKind::RParen);
+            if (!cursor.expect(TokenKind::RParen)) warn_unclosed(context, opener, TokenKind::RParen);
             return inner;
         }
         case TokenKind::LBracket: {
@@ -232,11 +235,12 @@ ExprPtr parse_primary_here(ParseContext& context) {
 // entry is skipped.
 ExprPtr parse_dictionary(ParseContext& context) {
     TokenCursor& cursor = context.cursor;
+    const std::size_t opener = cursor.position() - 1;
     std::vector<DictEntry> entries;
     for (;;) {
         const TokenKind kind = cursor.peek_kind();
         if (kind == TokenKind::RBrace || kind == TokenKind::Eof) {
-            cursor.expect(TokenKind::RBrace);
+            if (!cursor.expect(TokenKind::RBrace)) warn_unclosed(context, opener, TokenKind::RBrace);
             return make_expr<DictLiteralExpr>(std::move(entries));
         }
         const std::size_t start = cursor.position();
@@ -247,9 +251,11 @@ ExprPtr parse_dictionary(ParseContext& context) {
                 ExprPtr value = parse_expression(context);
                 entries.push_back(DictEntry{key, std::move(value)});
                 cursor.expect(TokenKind::Comma);
+            } else {
+                warn_key_without_colon(context, start);
             }
         }
-        cursor.skip_if_stuck(start);
+        if (cursor.skip_if_stuck(start)) warn_skipped(context, start, SkipSite::DictEntry);
     }
 }
 
@@ -268,15 +274,20 @@ ExprPtr parse_expression(ParseContext& context) {
 
 // expression_list := { expression [","] }      up to ")", "]", "}" or the end, not consumed
 // Commas are optional; an empty place between two commas is the missing operand 0.
+// Every list follows its opening "(" or "[", so the list itself can tell whether it ends
+// at the closer its caller will expect (reported here, which keeps the callers small).
 std::vector<ExprPtr> parse_expression_list(ParseContext& context) {
     TokenCursor& cursor = context.cursor;
+    const std::size_t opener = cursor.position() - 1;
     const std::size_t base = context.expr_stack.size();
     while (!ends_list(cursor.peek_kind())) {
         const std::size_t start = cursor.position();
         ExprPtr item = parse_expression(context);
         cursor.expect(TokenKind::Comma);
         if (!cursor.skip_if_stuck(start)) context.expr_stack.push_back(std::move(item));
+        else warn_skipped(context, start, SkipSite::ListItem);
     }
+    if (context.warnings != nullptr) [[unlikely]] warn_if_list_unclosed(context, opener);
     return take_list(context.expr_stack, base);
 }
 

@@ -10,8 +10,9 @@ namespace {
 [[noreturn]] void throw_too_deep() { throw FatalError("maximum nesting depth exceeded"); }
 }  // namespace
 
-ParseContext::ParseContext(const std::vector<Token>& tokens, const std::vector<SourcePos>* positions)
-    : cursor(tokens, positions), depth_limit(scale_to_stack(max_nesting_depth)) {}
+ParseContext::ParseContext(const std::vector<Token>& tokens, const std::vector<SourcePos>* positions,
+                           WarningLog* warnings)
+    : cursor(tokens, positions), warnings(warnings), depth_limit(scale_to_stack(max_nesting_depth)) {}
 
 NestingGuard::NestingGuard(ParseContext& context) : context_(context) {
     check_stack_depth();

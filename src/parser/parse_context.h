@@ -1,18 +1,33 @@
 #pragma once
 // State shared by the statement and the expression parser during one parse_program call.
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "parser/ast.h"
 #include "parser/symbols.h"
 #include "parser/token_cursor.h"
+#include "support/warnings.h"
 
 namespace kovrel {
 
 struct ParseContext {
-    ParseContext(const std::vector<Token>& tokens, const std::vector<SourcePos>* positions);
+    ParseContext(const std::vector<Token>& tokens, const std::vector<SourcePos>* positions,
+                 WarningLog* warnings = nullptr);
 
     TokenCursor cursor;
+    // Where skipped tokens, dropped statements and guesses are reported (parse_warnings.h);
+    // null when warnings are off.
+    WarningLog* const warnings;
+    // Parse warnings wait here and go to the log in the order of their places when the
+    // parse ends (flush_parse_warnings): they are found out of order (a bracket left open is
+    // known only at the end, the text's slips before everything else).
+    struct PendingWarning {
+        SourcePos at;
+        WarningCause cause;
+        std::string text;
+    };
+    std::vector<PendingWarning> pending_warnings;
     // Nesting of the tree being built, counted against depth_limit: max_nesting_depth on
     // the full-size stack, proportionally less on a smaller one.
     std::size_t depth = 0;

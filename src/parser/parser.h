@@ -10,6 +10,8 @@
 
 namespace kovrel {
 
+class WarningLog;
+
 // How deep the tree may nest, counting one level for each block, each pair of brackets
 // (grouping, array, dictionary, argument list, index), each prefix operator and each link
 // of an operator or postfix chain (`1+1+...+1` is a left-leaning tree as deep as the chain
@@ -23,6 +25,10 @@ inline constexpr std::size_t max_nesting_depth = 100000;
 // nesting beyond max_nesting_depth or when the host stack runs out, and std::bad_alloc
 // when memory is refused; never for anything else the tokens hold.
 // With `positions` (the lexer's, index for index), every node records where it starts.
-StmtList parse_program(const std::vector<Token>& tokens, const std::vector<SourcePos>* positions = nullptr);
+// With `warnings`, every token skipped, statement dropped and bracket left open is
+// reported there, and so are the slips the text shows (parse_warnings.h); the program is
+// the same with or without it. Warnings without positions are written without places.
+StmtList parse_program(const std::vector<Token>& tokens, const std::vector<SourcePos>* positions = nullptr,
+                       WarningLog* warnings = nullptr);
 
 }  // namespace kovrel

@@ -4,6 +4,7 @@
 // goes on with the next token. A ";" after a statement is optional and never required;
 // none is taken after a statement that ends with a block.
 #include "parser/parse_context.h"
+#include "parser/parse_warnings.h"
 #include "parser/parser.h"
 #include "support/stack_guard.h"
 
@@ -24,18 +25,28 @@ bool take_name(TokenCursor& cursor, Symbol& name) {
 }
 
 // block := "{" statements "}"      (the "{" already consumed; a missing "}" is accepted)
-StmtList parse_braced_rest(ParseContext& context) {
+// Inlined into each statement as it was before it reported anything.
+[[gnu::always_inline]] inline StmtList parse_braced_rest(ParseContext& context) {
+    const std::size_t opener = context.cursor.position() - 1;
     StmtList body = parse_block(context);
-    context.cursor.expect(Kind::RBrace);
+    if (!context.cursor.expect(Kind::RBrace)) warn_unclosed(context, opener, Kind::RBrace);
     return body;
+}
+
+// Reports the statement starting at `start` as dropped; gives the empty result.
+StmtPtr dropped(ParseContext& context, std::size_t start, const char* expected) {
+    warn_dropped(context, start, expected);
+    return nullptr;
 }
 
 // let := "let" NAME "=" expression [";"]
 StmtPtr parse_let(ParseContext& context) {
     TokenCursor& cursor = context.cursor;
+    const std::size_t start = cursor.position();
     cursor.advance();
     Symbol name;
-    if (!take_name(cursor, name) || !cursor.expect(Kind::Eq)) return nullptr;
+    if (!take_name(cursor, name)) return dropped(context, start, "a name after \"let\"");
+    if (!cursor.expect(Kind::Eq)) return dropped(context, start, "\"=\" after the name");
     ExprPtr value = parse_expression(context);
     skip_semicolon(cursor);
     return make_stmt<LetStmt>(name, std::move(value));
@@ -44,11 +55,14 @@ StmtPtr parse_let(ParseContext& context) {
 // def := "def" NAME "(" parameters ")" "{" block "}"
 StmtPtr parse_def(ParseContext& context) {
     TokenCursor& cursor = context.cursor;
+    const std::size_t start = cursor.position();
     cursor.advance();
     Symbol name;
-    if (!take_name(cursor, name) || !cursor.expect(Kind::LParen)) return nullptr;
+    if (!take_name(cursor, name)) return dropped(context, start, "a name after \"def\"");
+    if (!cursor.expect(Kind::LParen)) return dropped(context, start, "\"(\" after the name");
     std::vector<Symbol> params = parse_parameter_list(context);
-    if (!cursor.expect(Kind::RParen) || !cursor.expect(Kind::LBrace)) return nullptr;
+    if (!cursor.expect(Kind::RParen)) return dropped(context, start, "\")\" after the parameter names");
+    if (!cursor.expect(Kind::LBrace)) return dropped(context, start, "\"{\" after the parameters");
     StmtList body = parse_braced_rest(context);
     return make_stmt<FunctionDefStmt>(name, std::move(params), std::move(body));
 }
@@ -59,7 +73,11 @@ StmtPtr parse_return(ParseContext& context) {
     cursor.advance();
     ExprPtr value;
     const Kind next = cursor.peek_kind();
-    if (next != Kind::RBrace && next != Kind::Semicolon && next != Kind::Eof) value = parse_expression(context);
+    if (next != Kind::RBrace && next != Kind::Semicolon && next != Kind::Eof) {
+        if (context.warnings != nullptr) [[unlikely]]
+            warn_if_return_value_on_next_line(context, cursor.position() - 1);
+        value = parse_expression(context);
+    }
     skip_semicolon(cursor);
     return make_stmt<ReturnStmt>(std::move(value));
 }
@@ -69,21 +87,26 @@ StmtPtr parse_return(ParseContext& context) {
 // statement, so «else if» makes a second, independent If.
 StmtPtr parse_if(ParseContext& context) {
     TokenCursor& cursor = context.cursor;
+    const std::size_t start = cursor.position();
     cursor.advance();
     ExprPtr condition = parse_expression(context);
-    if (!cursor.expect(Kind::LBrace)) return nullptr;
+    if (!cursor.expect(Kind::LBrace)) return dropped(context, start, "\"{\" after the condition");
     StmtList then_body = parse_braced_rest(context);
     std::optional<StmtList> else_body;
-    if (cursor.expect(Kind::KwElse) && cursor.expect(Kind::LBrace)) else_body = parse_braced_rest(context);
+    if (cursor.expect(Kind::KwElse)) {
+        if (cursor.expect(Kind::LBrace)) else_body = parse_braced_rest(context);
+        else warn_else_without_brace(context, cursor.position() - 1);
+    }
     return make_stmt<IfStmt>(std::move(condition), std::move(then_body), std::move(else_body));
 }
 
 // while := "while" expression "{" block "}"
 StmtPtr parse_while(ParseContext& context) {
     TokenCursor& cursor = context.cursor;
+    const std::size_t start = cursor.position();
     cursor.advance();
     ExprPtr condition = parse_expression(context);
-    if (!cursor.expect(Kind::LBrace)) return nullptr;
+    if (!cursor.expect(Kind::LBrace)) return dropped(context, start, "\"{\" after the condition");
     StmtList body = parse_braced_rest(context);
     return make_stmt<WhileStmt>(std::move(condition), std::move(body));
 }
@@ -91,11 +114,13 @@ StmtPtr parse_while(ParseContext& context) {
 // for := "for" NAME "in" expression "{" block "}"
 StmtPtr parse_for(ParseContext& context) {
     TokenCursor& cursor = context.cursor;
+    const std::size_t start = cursor.position();
     cursor.advance();
     Symbol variable;
-    if (!take_name(cursor, variable) || !cursor.expect(Kind::KwIn)) return nullptr;
+    if (!take_name(cursor, variable)) return dropped(context, start, "a name after \"for\"");
+    if (!cursor.expect(Kind::KwIn)) return dropped(context, start, "\"in\" after the name");
     ExprPtr iterable = parse_expression(context);
-    if (!cursor.expect(Kind::LBrace)) return nullptr;
+    if (!cursor.expect(Kind::LBrace)) return dropped(context, start, "\"{\" after the values");
     StmtList body = parse_braced_rest(context);
     return make_stmt<ForStmt>(variable, std::move(iterable), std::move(body));
 }
@@ -112,7 +137,8 @@ std::vector<MatchArm> parse_match_arms(ParseContext& context) {
         if (cursor.at(Kind::Ident) && cursor.peek().text() == "_") cursor.advance();
         else pattern = parse_expression(context);
         if (!cursor.expect(Kind::FatArrow)) {
-            cursor.skip_if_stuck(start);
+            if (cursor.skip_if_stuck(start)) warn_skipped(context, start, SkipSite::MatchArm);
+            else warn_arm_without_arrow(context, start);
             continue;
         }
         StmtList body;
@@ -132,23 +158,27 @@ std::vector<MatchArm> parse_match_arms(ParseContext& context) {
 // match := "match" expression "{" arms "}"
 StmtPtr parse_match(ParseContext& context) {
     TokenCursor& cursor = context.cursor;
+    const std::size_t start = cursor.position();
     cursor.advance();
     ExprPtr subject = parse_expression(context);
-    if (!cursor.expect(Kind::LBrace)) return nullptr;
+    if (!cursor.expect(Kind::LBrace)) return dropped(context, start, "\"{\" after the value");
+    const std::size_t opener = cursor.position() - 1;
     std::vector<MatchArm> arms = parse_match_arms(context);
-    cursor.expect(Kind::RBrace);
+    if (!cursor.expect(Kind::RBrace)) warn_unclosed(context, opener, Kind::RBrace);
     return make_stmt<MatchStmt>(std::move(subject), std::move(arms));
 }
 
 // try := "try" "{" block "}" "catch" NAME "{" block "}"
 StmtPtr parse_try(ParseContext& context) {
     TokenCursor& cursor = context.cursor;
+    const std::size_t start = cursor.position();
     cursor.advance();
-    if (!cursor.expect(Kind::LBrace)) return nullptr;
+    if (!cursor.expect(Kind::LBrace)) return dropped(context, start, "\"{\" after \"try\"");
     StmtList body = parse_braced_rest(context);
     Symbol catch_name;
-    if (!cursor.expect(Kind::KwCatch) || !take_name(cursor, catch_name) || !cursor.expect(Kind::LBrace))
-        return nullptr;
+    if (!cursor.expect(Kind::KwCatch)) return dropped(context, start, "\"catch\" after the try block");
+    if (!take_name(cursor, catch_name)) return dropped(context, start, "a name after \"catch\"");
+    if (!cursor.expect(Kind::LBrace)) return dropped(context, start, "\"{\" after the catch name");
     StmtList handler = parse_braced_rest(context);
     return make_stmt<TryStmt>(std::move(body), catch_name, std::move(handler));
 }
@@ -156,9 +186,10 @@ StmtPtr parse_try(ParseContext& context) {
 // global := "global" NAME [";"]
 StmtPtr parse_global(ParseContext& context) {
     TokenCursor& cursor = context.cursor;
+    const std::size_t start = cursor.position();
     cursor.advance();
     Symbol name;
-    if (!take_name(cursor, name)) return nullptr;
+    if (!take_name(cursor, name)) return dropped(context, start, "a name after \"global\"");
     skip_semicolon(cursor);
     return make_stmt<GlobalStmt>(name);
 }
@@ -190,7 +221,10 @@ StmtPtr parse_expression_statement(ParseContext& context) {
     const std::size_t start = cursor.position();
     ExprPtr expr = parse_expression(context);
     skip_semicolon(cursor);
-    if (cursor.skip_if_stuck(start)) return nullptr;
+    if (cursor.skip_if_stuck(start)) {
+        warn_skipped(context, start, SkipSite::Statement);
+        return nullptr;
+    }
     return make_stmt<ExprStmt>(std::move(expr));
 }
 
@@ -226,13 +260,16 @@ StmtPtr parse_statement_here(ParseContext& context) {
         case Kind::KwElse: case Kind::KwIn: case Kind::KwTrue: case Kind::KwFalse:
         case Kind::KwAnd: case Kind::KwOr: case Kind::KwNot: case Kind::KwCatch:
         case Kind::IntLit: case Kind::FloatLit: case Kind::StrLit:
-        case Kind::Plus: case Kind::Minus: case Kind::Star: case Kind::Slash: case Kind::Percent:
+        case Kind::Plus: case Kind::Star: case Kind::Slash: case Kind::Percent:
         case Kind::StarStar: case Kind::Eq: case Kind::PlusEq: case Kind::MinusEq: case Kind::StarEq:
         case Kind::SlashEq: case Kind::EqEq: case Kind::NotEq: case Kind::Lt: case Kind::Gt:
         case Kind::LtEq: case Kind::GtEq: case Kind::LParen: case Kind::RParen: case Kind::LBrace:
         case Kind::RBrace: case Kind::LBracket: case Kind::RBracket: case Kind::Comma: case Kind::Colon:
         case Kind::Semicolon: case Kind::Arrow: case Kind::FatArrow: case Kind::Dot: case Kind::Question:
         case Kind::Eof:
+            return parse_expression_statement(context);
+        case Kind::Minus:
+            warn_if_dash_comment(context);
             return parse_expression_statement(context);
     }
     return parse_expression_statement(context);
@@ -270,12 +307,32 @@ std::vector<Symbol> parse_parameter_list(ParseContext& context) {
     return params;
 }
 
+namespace {
+
 // program := { statement }      up to the end
-StmtList parse_program(const std::vector<Token>& tokens, const std::vector<SourcePos>* positions) {
-    ParseContext context(tokens, positions);
+StmtList parse_statements(ParseContext& context) {
     StmtList program;
     while (!context.cursor.at(Kind::Eof))
         if (StmtPtr s = parse_statement(context)) program.push_back(std::move(s));
+    return program;
+}
+
+}  // namespace
+
+StmtList parse_program(const std::vector<Token>& tokens, const std::vector<SourcePos>* positions,
+                       WarningLog* warnings) {
+    ParseContext context(tokens, positions, warnings);
+    if (warnings == nullptr) return parse_statements(context);
+    warn_about_token_runs(context, tokens, positions);
+    StmtList program;
+    try {
+        program = parse_statements(context);
+    } catch (...) {
+        // A parse ended by its nesting limit still explains what it had met.
+        flush_parse_warnings(context);
+        throw;
+    }
+    flush_parse_warnings(context);
     return program;
 }
 

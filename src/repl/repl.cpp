@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <exception>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "support/interrupt.h"
 #include "support/output.h"
 #include "support/unicode.h"
+#include "support/warnings.h"
 
 namespace kovrel {
 
@@ -42,17 +44,20 @@ public:
         }
         text_.append(line);
         text_.push_back('\n');
+        ++lines_;
     }
 
     // A surplus closing bracket makes the entry complete at once; the parser deals with it.
     bool complete() const { return open_parens_ <= 0 && open_braces_ <= 0; }
     bool empty() const { return text_.empty(); }
     const std::string& text() const { return text_; }
+    std::uint64_t lines() const { return lines_; }
 
     void clear() {
         text_.clear();
         open_parens_ = 0;
         open_braces_ = 0;
+        lines_ = 0;
     }
 
     // Clears and gives the text's memory back: after an entry outgrew the budget, keeping
@@ -61,6 +66,7 @@ public:
         std::string().swap(text_);
         open_parens_ = 0;
         open_braces_ = 0;
+        lines_ = 0;
     }
 
 private:
@@ -68,6 +74,7 @@ private:
     // 64 bits: a line of billions of brackets must not overflow.
     std::int64_t open_parens_ = 0;
     std::int64_t open_braces_ = 0;
+    std::uint64_t lines_ = 0;
 };
 
 void report_abandoned(std::string_view message) {
@@ -80,10 +87,12 @@ void report_abandoned(std::string_view message) {
 // the rest of the entry with one line on standard error; the interpreter keeps everything
 // done before that and stays usable. Control flags (a top-level return, break or continue)
 // are left as they are, for later statements and entries to act on.
-void run_entry(Interpreter& interpreter, const std::string& text) {
+void run_entry(Interpreter& interpreter, const std::string& text, WarningLog* warnings) {
     try {
-        std::vector<Token> tokens = tokenize(text);
-        StmtList statements = parse_program(tokens);
+        std::vector<SourcePos> positions;
+        std::vector<SourcePos>* wanted = warnings != nullptr ? &positions : nullptr;
+        std::vector<Token> tokens = tokenize(text, wanted);
+        StmtList statements = parse_program(tokens, wanted, warnings);
         run_entry(interpreter, std::move(statements));
         // Released by now: the parsed and the lowered statements; here, the tokens.
         // Functions defined by the entry hold their own lowered bodies.
@@ -100,9 +109,12 @@ void run_entry(Interpreter& interpreter, const std::string& text) {
     while (interpreter.env.call_depth() > 0) interpreter.env.pop_call();
 }
 
-void interactive_loop(LineReader& reader) {
+void interactive_loop(LineReader& reader, WarningLog* warnings) {
     Interpreter interpreter;
+    interpreter.warnings = warnings;
     PendingEntry entry;
+    // Lines of the entries run so far: a warning's line counts over the whole session.
+    std::uint64_t session_lines = 0;
     std::string line;
     for (;;) {
         // A Ctrl-C that came after the last entry finished has nothing left to stop.
@@ -153,20 +165,28 @@ void interactive_loop(LineReader& reader) {
             continue;
         }
         if (!entry.complete()) continue;
-        run_entry(interpreter, entry.text());
+        if (warnings != nullptr) {
+            const std::uint64_t base = session_lines < UINT32_MAX ? session_lines : UINT32_MAX;
+            warnings->set_line_base(static_cast<std::uint32_t>(base));
+            session_lines += entry.lines();
+        }
+        run_entry(interpreter, entry.text(), warnings);
         entry.clear();
     }
 }
 
 }  // namespace
 
-void run_repl() {
+void run_repl(bool warn) {
     out_write("Welcome to Kovrel Interactive REPL!\n");
     out_write("Type 'exit' to quit.\n");
     out_write("\n");
     InterruptHandlerScope interrupt_handler;
     LineReader reader;
-    interactive_loop(reader);
+    std::optional<WarningLog> warnings;
+    if (warn) warnings.emplace("<stdin>");
+    interactive_loop(reader, warnings ? &*warnings : nullptr);
+    if (warnings) warnings->finish();
 }
 
 }  // namespace kovrel

@@ -4,6 +4,8 @@
 namespace kovrel {
 
 // Returns when the user types "exit" or "quit" (after "Goodbye!") or standard input ends.
-void run_repl();
+// With `warn`, warnings go to standard error, placed at "<stdin>" and the line counted over
+// the entries run so far (support/warnings.h).
+void run_repl(bool warn = false);
 
 }  // namespace kovrel

@@ -4,11 +4,13 @@
 Usage: run_golden.py KOVREL CASE_OR_DIR...
 
 A case is <feature>/<name>.kv (run as `kovrel <name>.kv` from the case's directory) or
-<feature>/<name>.repl (its content is standard input of `kovrel` started with no arguments).
+<feature>/<name>.repl (its content is standard input of `kovrel` started with no arguments, or
+with those of its .args file).
 Files beside it, all optional:
   <name>.in         standard input of a .kv case (default: empty)
   <name>.args       the command-line arguments, one per line, a line `%s` standing for the
-                    script's file name (default: just the script's file name)
+                    script's file name (default: just the script's file name; for a .repl
+                    case, no arguments)
   <name>.out        expected standard output (default: empty), for a case whose script
                     has no expect comments (below)
   <name>.err        expected standard error (default: empty)
@@ -127,9 +129,10 @@ def expect_comments(script: bytes) -> tuple[bytes | None, list[str]]:
 def command_for(kovrel: str, case: Path) -> tuple[list[str], bytes]:
     """The command line and standard input of one case."""
     stem = case.with_suffix("")
-    if case.suffix == ".repl":
-        return [kovrel], case.read_bytes()
     args_file = stem.with_suffix(".args")
+    if case.suffix == ".repl":
+        options = args_file.read_text(encoding="utf-8").splitlines() if args_file.exists() else []
+        return [kovrel, *options], case.read_bytes()
     if args_file.exists():
         lines = args_file.read_text(encoding="utf-8").split("\n")
         if lines and lines[-1] == "":
