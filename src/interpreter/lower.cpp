@@ -10,6 +10,7 @@
 
 #include "interpreter/interpreter.h"
 #include "interpreter/node_routines.h"
+#include "interpreter/warning_routines.h"
 #include "support/stack_guard.h"
 
 namespace kovrel {
@@ -69,8 +70,13 @@ private:
         Node* node = arena_.make<Node>(std::forward<Args>(args)...);
         node->line = parsed.line;
         node->column = parsed.column;
-        node->eval = exec::eval_routine_for(*node, options_.general_routines);
-        node->test = exec::test_routine_for(*node, options_.general_routines);
+        if (options_.warnings) {
+            node->eval = exec::warning_eval_routine_for(*node);
+            node->test = exec::warning_test_routine_for(*node);
+        } else {
+            node->eval = exec::eval_routine_for(*node, options_.general_routines);
+            node->test = exec::test_routine_for(*node, options_.general_routines);
+        }
         return node;
     }
     template <class Node, class... Args>
@@ -78,7 +84,8 @@ private:
         Node* node = arena_.make<Node>(std::forward<Args>(args)...);
         node->line = parsed.line;
         node->column = parsed.column;
-        node->exec = exec::exec_routine_for(*node, options_.general_routines);
+        node->exec = options_.warnings ? exec::warning_exec_routine_for(*node)
+                                       : exec::exec_routine_for(*node, options_.general_routines);
         return node;
     }
 

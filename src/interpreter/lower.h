@@ -10,6 +10,9 @@ struct LoweringOptions {
     // the same results by another path, so running a suite both ways checks every
     // specialised routine against the general rule. Set by KOVREL_GENERAL_ROUTINES=1.
     bool general_routines = false;
+    // Every node that can yield a silent null runs a routine that says why on the
+    // interpreter's warning log (warning_routines.h).
+    bool warnings = false;
 
     // The options the environment asks for, read once per process.
     [[nodiscard]] static LoweringOptions from_environment();

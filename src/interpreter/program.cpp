@@ -67,6 +67,13 @@ bool any_has_effect(const std::vector<ExprPtr>& exprs) {
     return false;
 }
 
+// The interpreter's lowering, with warning routines when it has a warning log.
+LoweringOptions lowering_for(const Interpreter& interp) {
+    LoweringOptions options = interp.lowering;
+    options.warnings = interp.warnings != nullptr;
+    return options;
+}
+
 Symbol main_symbol() {
     static const Symbol main = intern("main");
     return main;
@@ -151,7 +158,7 @@ void run_program(StmtList&& program, std::vector<std::string> script_arguments) 
 
 void run_entry(Interpreter& interp, StmtList&& statements) {
     try {
-        const LoweredBlock entry = lower_block(std::move(statements), interp.lowering);
+        const LoweredBlock entry = lower_block(std::move(statements), lowering_for(interp));
         for (const exec::Stmt* statement : entry.statements) interp.execute(*statement);
     } catch (const std::length_error&) {
         throw FatalError("out of memory");
@@ -160,7 +167,7 @@ void run_entry(Interpreter& interp, StmtList&& statements) {
 
 void run_program(Interpreter& interp, StmtList&& program) {
     try {
-        const LoweredBlock script = lower_block(std::move(program), interp.lowering);
+        const LoweredBlock script = lower_block(std::move(program), lowering_for(interp));
         run_script(interp, script.statements);
     } catch (const std::length_error&) {
         // A container asked for more than it can ever hold: the same as running out.

@@ -87,11 +87,17 @@ void report_abandoned(std::string_view message) {
 // the rest of the entry with one line on standard error; the interpreter keeps everything
 // done before that and stays usable. Control flags (a top-level return, break or continue)
 // are left as they are, for later statements and entries to act on.
-void run_entry(Interpreter& interpreter, const std::string& text, WarningLog* warnings) {
+// `lines_before`: the lines of the session's earlier entries, so that positions (kept by
+// functions the entry defines, for warnings in later entries) are lines of the session.
+void run_entry(Interpreter& interpreter, const std::string& text, WarningLog* warnings, std::uint64_t lines_before) {
     try {
         std::vector<SourcePos> positions;
         std::vector<SourcePos>* wanted = warnings != nullptr ? &positions : nullptr;
         std::vector<Token> tokens = tokenize(text, wanted);
+        for (SourcePos& at : positions) {
+            const std::uint64_t line = at.line + lines_before;
+            at.line = line < UINT32_MAX ? static_cast<std::uint32_t>(line) : UINT32_MAX;
+        }
         StmtList statements = parse_program(tokens, wanted, warnings);
         run_entry(interpreter, std::move(statements));
         // Released by now: the parsed and the lowered statements; here, the tokens.
@@ -165,12 +171,9 @@ void interactive_loop(LineReader& reader, WarningLog* warnings) {
             continue;
         }
         if (!entry.complete()) continue;
-        if (warnings != nullptr) {
-            const std::uint64_t base = session_lines < UINT32_MAX ? session_lines : UINT32_MAX;
-            warnings->set_line_base(static_cast<std::uint32_t>(base));
-            session_lines += entry.lines();
-        }
-        run_entry(interpreter, entry.text(), warnings);
+        const std::uint64_t lines_before = session_lines;
+        session_lines += entry.lines();
+        run_entry(interpreter, entry.text(), warnings, lines_before);
         entry.clear();
     }
 }

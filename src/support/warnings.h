@@ -47,10 +47,6 @@ public:
     // `source_name`: the script's path as given, or "<stdin>" for the interactive loop.
     explicit WarningLog(std::string source_name);
 
-    // The interactive loop: how many lines the session's earlier entries had, so that a
-    // position within an entry is reported as a line of the whole session.
-    void set_line_base(std::uint32_t lines_before) { line_base_ = lines_before; }
-
     // Writes the warning (flushing standard output first), unless this cause was already
     // reported at this place. `at` {0, 0} (unknown) leaves the line and column out.
     // Control characters in `text` are written as "?", so a warning stays one line.
@@ -79,7 +75,6 @@ private:
     };
 
     std::string source_name_;
-    std::uint32_t line_base_ = 0;
     std::unordered_set<Place, PlaceHash> seen_;
     std::uint64_t distinct_ = 0;
     std::uint64_t unshown_ = 0;

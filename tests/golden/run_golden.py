@@ -202,7 +202,8 @@ def run_case(kovrel: str, case: Path) -> list[str]:
 def collect_cases(paths: list[str]) -> list[Path]:
     cases = []
     for arg in paths:
-        path = Path(arg).resolve()
+        # Not resolved: a case may be a link to another script, with sidecar files of its own.
+        path = Path(arg).absolute()
         if path.is_dir():
             cases.extend(sorted(p for p in path.rglob("*")
                                 if p.suffix in (".kv", ".repl") and "fixtures" not in p.parts))

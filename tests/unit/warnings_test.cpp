@@ -41,21 +41,6 @@ TEST(WarningLog, EachPlaceAndCauseOnce) {
     EXPECT_EQ(log.distinct(), 4u);
 }
 
-TEST(WarningLog, LineBaseMakesSessionLines) {
-    WarningLog log("<stdin>");
-    const std::string written = stderr_of([&] {
-        log.warn({1, 1}, WarningCause::SkippedToken, "entry one");
-        log.set_line_base(1);
-        log.warn({1, 1}, WarningCause::SkippedToken, "entry two: the same place within its entry");
-        log.set_line_base(UINT32_MAX);
-        log.warn({UINT32_MAX, UINT32_MAX}, WarningCause::SkippedToken, "far down");
-    });
-    EXPECT_EQ(written,
-              "<stdin>:1:1: warning: entry one\n"
-              "<stdin>:2:1: warning: entry two: the same place within its entry\n"
-              "<stdin>:8589934590:4294967295: warning: far down\n");
-}
-
 TEST(WarningLog, ControlCharactersDoNotBreakTheLine) {
     WarningLog log("s.kv");
     const std::string text("a\nb\rc\0d\x7f\xff", 9);
