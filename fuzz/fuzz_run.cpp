@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -26,6 +27,7 @@
 #include "support/memory_budget.h"
 #include "support/output.h"
 #include "support/unicode.h"
+#include "support/warnings.h"
 
 namespace {
 
@@ -43,13 +45,21 @@ constexpr std::uint64_t pixel_budget = 200000;
 // iteration or a call: real hangs.
 constexpr std::chrono::milliseconds time_per_run{2000};
 
+// Inputs of odd length run with warnings on, so the parser's reports and the warning
+// routines meet arbitrary scripts too.
 void run_script(std::string_view text) {
-    std::vector<Token> tokens = tokenize(text);
-    StmtList program = parse_program(tokens);
+    std::optional<WarningLog> warnings;
+    std::vector<SourcePos> positions;
+    if (text.size() % 2 == 1) warnings.emplace("fuzz.kv");
+    WarningLog* log = warnings ? &*warnings : nullptr;
+    std::vector<Token> tokens = tokenize(text, log != nullptr ? &positions : nullptr);
+    StmtList program = parse_program(tokens, log != nullptr ? &positions : nullptr, log);
     Interpreter interp;
     interp.step_budget = step_budget;
     interp.canvas.library = &fuzzing::headless_sdl();
+    interp.warnings = log;
     run_program(interp, std::move(program));
+    if (log != nullptr) log->finish();
 }
 
 void redirect(int fd, int flags) {

@@ -277,15 +277,78 @@ void explain_binary(I& in, const Binary& b, const Value& left, const Value& righ
     warn(in, b, WarningCause::OperandKinds, text({"`", shown, "` gives null; ", fix}));
 }
 
+bool by_zero(TokenKind op, const Value& right) {
+    return (op == TokenKind::Slash || op == TokenKind::Percent) && right.is(ValueKind::Integer) &&
+           right.as_integer() == 0;
+}
+
+// The warning of a variable read as an operand in place, as `variable` above gives it.
+void explain_operand(I& in, const Expr& operand, const Value& value) {
+    if (operand.kind == ExprKind::Variable && value.is_null()) (void)variable(in, operand);
+}
+
+// Where a binary operator's operands lie, as in the routines of a run without warnings: a
+// variable or number literal on the right is read where it lies, and so is a variable on the
+// left when the right is one of those (nothing can rebind it in between). Only a null result
+// or a division by zero takes the slow path that explains it.
+enum class Side { Variable, Integer, Float, Any };
+
+template <Side S>
+decltype(auto) read_operand(I& in, const Expr& e) {
+    if constexpr (S == Side::Variable) return in.env.get(e.as<Variable>().name);
+    else if constexpr (S == Side::Integer) return Value::integer(e.as<IntegerLiteral>().value);
+    else if constexpr (S == Side::Float) return Value::floating(e.as<FloatLiteral>().value);
+    else return in.evaluate(e);
+}
+
+template <Side L, Side R>
 Value binary(I& in, const Expr& e) {
     const auto& b = e.as<Binary>();
-    const Value left = in.evaluate(*b.left);
-    const Value right = in.evaluate(*b.right);
+    // A variable on the left is read in place only when nothing on the right can run.
+    constexpr Side left_side = (R == Side::Any && L == Side::Variable) ? Side::Any : L;
+    const Value& left = [&]() -> decltype(auto) {
+        if constexpr (left_side == Side::Variable) return read_operand<Side::Variable>(in, *b.left);
+        else return Value(read_operand<left_side>(in, *b.left));
+    }();
+    Value right_value;
+    const Value* right_place = &right_value;
+    if constexpr (R == Side::Variable) right_place = &in.env.get(b.right->as<Variable>().name);
+    else right_value = read_operand<R>(in, *b.right);
+    const Value& right = *right_place;
     Value result = apply_binary_fast(left, b.op, right);
-    const bool by_zero = (b.op == TokenKind::Slash || b.op == TokenKind::Percent) && right.is(ValueKind::Integer) &&
-                         right.as_integer() == 0;
-    if (result.is_null() || by_zero) explain_binary(in, b, left, right, result);
+    if (result.is_null() || by_zero(b.op, right)) [[unlikely]] {
+        if constexpr (left_side == Side::Variable) explain_operand(in, *b.left, left);
+        if constexpr (R == Side::Variable) explain_operand(in, *b.right, right);
+        explain_binary(in, b, left, right, result);
+    }
     return result;
+}
+
+Side side_of(const Expr& e) {
+    switch (e.kind) {
+        case ExprKind::Variable: return Side::Variable;
+        case ExprKind::IntegerLiteral: return Side::Integer;
+        case ExprKind::FloatLiteral: return Side::Float;
+        default: return Side::Any;
+    }
+}
+
+template <Side L>
+EvalRoutine binary_for_right(Side right) {
+    switch (right) {
+        case Side::Variable: return binary<L, Side::Variable>;
+        case Side::Integer: return binary<L, Side::Integer>;
+        case Side::Float: return binary<L, Side::Float>;
+        case Side::Any: return binary<L, Side::Any>;
+    }
+    return binary<L, Side::Any>;
+}
+
+EvalRoutine binary_routine(const Binary& b) {
+    const Side right = side_of(*b.right);
+    // Literal left operands are evaluated as any expression: they are rare there.
+    if (b.left->kind == ExprKind::Variable) return binary_for_right<Side::Variable>(right);
+    return binary_for_right<Side::Any>(right);
 }
 
 Value unary(I& in, const Expr& e) {
@@ -410,7 +473,7 @@ void try_statement(I& in, const Stmt& s) {
 EvalRoutine warning_eval_routine_for(const Expr& node) {
     switch (node.kind) {
         case ExprKind::Variable: return variable;
-        case ExprKind::Binary: return binary;
+        case ExprKind::Binary: return binary_routine(node.as<Binary>());
         case ExprKind::Unary: return node.as<Unary>().op == TokenKind::Minus ? unary : eval_routine_for(node, true);
         case ExprKind::Index: return index;
         case ExprKind::Call: return call;
