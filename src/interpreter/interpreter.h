@@ -125,6 +125,7 @@ private:
     const char* stack_floor_;
 
     void execute_assign(Symbol name, const exec::Expr& value);
+    void store_into_variable(Symbol name, Value container, const Value& key, Value element);
     void execute_compound_assign(const exec::CompoundAssign& stmt);
     void execute_while(const exec::While& stmt);
     void execute_for(const exec::For& stmt);

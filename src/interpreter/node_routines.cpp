@@ -516,6 +516,29 @@ struct NodeRoutines {
         return e.kind == ExprKind::Variable && e.as<Variable>().name == name;
     }
 
+    // `name = set(name, k, e)` with a `k` and an `e` that bind nothing, while `set` is the
+    // library's: an array element is stored where the variable's array lies. Reading the
+    // variable after `k` and `e` rather than before is the same, since they cannot change it.
+    static void set_self(I& in, const Stmt& s) {
+        const auto& a = s.as<Assign>();
+        const auto& call = a.value->as<Call>();
+        if (in.env.is_bound(call.callee)) {  // a definition of the script's own
+            in.execute_assign(a.name, *a.value);
+            return;
+        }
+        const Value key = in.evaluate(*call.args[1]);
+        Value element = in.evaluate(*call.args[2]);
+        Value* slot = in.env.update_slot(a.name);
+        if (slot != nullptr && slot->is(ValueKind::Array) && key.is(ValueKind::Integer)) {
+            const std::int64_t i = key.as_integer();
+            if (i >= 0 && static_cast<std::uint64_t>(i) < slot->as_array().size()) {
+                slot->array_mut()[static_cast<std::size_t>(i)] = std::move(element);
+                return;
+            }
+        }
+        in.store_into_variable(a.name, in.env.get(a.name), key, std::move(element));
+    }
+
         static ExecRoutine assign_routine(const Assign& a) {
         const Expr& value = *a.value;
         if (value.kind == ExprKind::Binary) {
@@ -538,7 +561,8 @@ struct NodeRoutines {
                 return assign_general;
             if (c.builtin == BuiltinId::None && c.callee == set_symbol() && !c.args.empty() &&
                 is_variable(*c.args[0], a.name))
-                return assign_general;
+                return c.args.size() == 3 && binds_nothing(*c.args[1]) && binds_nothing(*c.args[2]) ? set_self
+                                                                                                    : assign_general;
         }
         return assign;
     }
