@@ -117,12 +117,12 @@ struct NodeRoutines {
                                                   std::index_sequence<Is...>) {
         if constexpr (sizeof...(Is) == 0) {
             in.tick();
-            in.enter_call(function, {});
+            in.enter_call_inline(function, {});
         } else {
             // A braced list evaluates its elements in order, each made in place.
             Value args[] = {in.evaluate(*call.args[Is])...};
             in.tick();
-            in.enter_call(function, std::span<Value>(args));
+            in.enter_call_inline(function, std::span<Value>(args));
         }
     }
     template <std::size_t N>
@@ -239,6 +239,31 @@ struct NodeRoutines {
         return condition_holds(apply_binary(left, Op, right));
     }
 
+    // `a and b` where both operands are comparisons, as a condition. A comparison gives a
+    // Boolean or Null, and `and` is true only for two true Booleans, so the condition holds
+    // exactly when both comparisons hold as conditions; both are tested, left first, as both
+    // operands are always evaluated.
+    static bool comparisons_and_test(I& in, const Expr& e) {
+        in.guard_stack();
+        const auto& b = e.as<Binary>();
+        const bool left = in.test(*b.left);
+        const bool right = in.test(*b.right);
+        return left && right;
+    }
+    static bool is_comparison(const Expr& e) {
+        if (e.kind != ExprKind::Binary) return false;
+        switch (e.as<Binary>().op) {
+            case TokenKind::Lt:
+            case TokenKind::LtEq:
+            case TokenKind::Gt:
+            case TokenKind::GtEq:
+            case TokenKind::EqEq:
+            case TokenKind::NotEq:
+                return true;
+            default: return false;
+        }
+    }
+
     static Operands operands_of(const Binary& b) {
         const bool left_var = b.left->kind == ExprKind::Variable;
         if (b.right->kind == ExprKind::Variable) return left_var ? Operands::VarVar : Operands::AnyVar;
@@ -304,7 +329,9 @@ struct NodeRoutines {
             case TokenKind::GtEq: return comparison_test_for<TokenKind::GtEq>(s);
             case TokenKind::EqEq: return comparison_test_for<TokenKind::EqEq>(s);
             case TokenKind::NotEq: return comparison_test_for<TokenKind::NotEq>(s);
-            case TokenKind::KwAnd: return logical_test<TokenKind::KwAnd>;
+            case TokenKind::KwAnd:
+                return is_comparison(*b.left) && is_comparison(*b.right) ? comparisons_and_test
+                                                                         : logical_test<TokenKind::KwAnd>;
             case TokenKind::KwOr: return logical_test<TokenKind::KwOr>;
             default: return general_test;
         }
