@@ -154,9 +154,9 @@ struct NodeRoutines {
         const auto& x = e.as<Index>();
         const Value& target = in.env.get(x.target->as<Variable>().name);
         if constexpr (S == IndexOperands::VarVar)
-            return index_value(target, in.env.get(x.index->as<Variable>().name));
+            return index_mostly_array(target, in.env.get(x.index->as<Variable>().name));
         else if constexpr (S == IndexOperands::VarInt)
-            return index_value(target, Value::integer(x.index->as<IntegerLiteral>().value));
+            return index_mostly_array(target, Value::integer(x.index->as<IntegerLiteral>().value));
         else
             return index_value(target, x.index->as<StringLiteral>().value);
     }
