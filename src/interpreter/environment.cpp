@@ -1,6 +1,9 @@
 #include "interpreter/environment.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <new>
 
 namespace kovrel {
 
@@ -13,7 +16,26 @@ void Environment::grow_symbols(Symbol name) {
 }
 
 void Environment::grow_bindings(std::size_t more) {
-    bindings_.reserve(std::max(bindings_.size() + more, bindings_.capacity() * 2));
+    // Entry indices are 32-bit; the call depth limit keeps the count far below that.
+    const std::size_t wanted = std::max<std::size_t>({binding_count_ + more, std::size_t{binding_capacity_} * 2, 64});
+    if (wanted > UINT32_MAX) throw std::bad_alloc();
+    std::allocator<Binding> allocator;
+    Binding* grown = allocator.allocate(wanted);  // the only step that may fail: nothing changed yet
+    for (std::uint32_t i = 0; i < binding_count_; ++i) {
+        ::new (static_cast<void*>(grown + i)) Binding{std::move(bindings_[i].value), bindings_[i].name, bindings_[i].shadowed};
+        bindings_[i].~Binding();
+    }
+    if (bindings_ != nullptr) allocator.deallocate(bindings_, binding_capacity_);
+    bindings_ = grown;
+    binding_capacity_ = static_cast<std::uint32_t>(wanted);
+}
+
+void Environment::release_bindings() noexcept {
+    for (std::uint32_t i = binding_count_; i > 0; --i) bindings_[i - 1].~Binding();
+    binding_count_ = 0;
+    if (bindings_ != nullptr) std::allocator<Binding>().deallocate(bindings_, binding_capacity_);
+    bindings_ = nullptr;
+    binding_capacity_ = 0;
 }
 
 void Environment::set_slow(Symbol name, Value value) {
@@ -29,7 +51,8 @@ void Environment::clear() noexcept {
         state.global_bound = false;
     }
     while (!frames_.empty()) pop_call();
-    bindings_.clear();
+    for (std::uint32_t i = binding_count_; i > 0; --i) bindings_[i - 1].~Binding();
+    binding_count_ = 0;
 }
 
 }  // namespace kovrel

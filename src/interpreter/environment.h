@@ -15,7 +15,13 @@
 // each active call form one contiguous run, and `frames_` records where each run begins.
 // So "the top entry belongs to the current call" is one comparison, and popping a call
 // walks back exactly the entries it pushed.
+//
+// The entries lie in one buffer of our own rather than a std::vector: a call appends its
+// parameters with the room made once, and returning resets each symbol's top and releases
+// each value in one backward walk, with no per-element bookkeeping in between.
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <span>
 #include <vector>
 
@@ -26,6 +32,11 @@ namespace kovrel {
 
 class Environment {
 public:
+    Environment() = default;
+    ~Environment() { release_bindings(); }
+    Environment(const Environment&) = delete;
+    Environment& operator=(const Environment&) = delete;
+
     [[nodiscard]] Value lookup(Symbol name) const { return get(name); }
     // The bound value in place (Null when unbound). Valid only until the next binding
     // change: any set, push_call or pop_call may move it.
@@ -55,35 +66,37 @@ public:
     }
     void push_call() {
         frames_.push_back(frame_start_);
-        frame_start_ = static_cast<std::uint32_t>(bindings_.size());
+        frame_start_ = binding_count_;
     }
     void pop_call() noexcept {
         const std::uint32_t start = frame_start_;
         frame_start_ = frames_.back();
         frames_.pop_back();
-        const Binding* first = bindings_.data() + start;
-        for (const Binding* binding = bindings_.data() + bindings_.size(); binding != first;) {
+        Binding* const first = bindings_ + start;
+        for (Binding* binding = bindings_ + binding_count_; binding != first;) {
             --binding;
             symbols_[binding->name].top = binding->shadowed;
+            binding->~Binding();
         }
-        bindings_.erase(bindings_.begin() + start, bindings_.end());
+        binding_count_ = start;
     }
     // Binds the parameters of the call just pushed: names[i] to values[i] (moved from) by the
     // write rule, for as many as both have. The same as set() for each in turn, in one pass
     // with the room made once.
     void bind_parameters(const std::vector<Symbol>& names, std::span<Value> values) {
         const std::size_t count = names.size() < values.size() ? names.size() : values.size();
-        if (bindings_.capacity() - bindings_.size() < count) grow_bindings(count);
-        auto index = static_cast<std::uint32_t>(bindings_.size());  // of the next entry pushed
+        if (binding_capacity_ - binding_count_ < count) grow_bindings(count);
         for (std::size_t i = 0; i < count; ++i) {
             const Symbol name = names[i];
             SymbolState& state = state_for(name);
-            if (state.declared_global || (state.top != no_binding && state.top >= frame_start_)) [[unlikely]] {
+            // The name's top entry lies in this call's run when the name was a parameter already.
+            const bool repeated = state.top - frame_start_ < binding_count_ - frame_start_;
+            if (state.declared_global || repeated) [[unlikely]] {
                 bind(state, name, std::move(values[i]));  // a global, or a repeated parameter name
                 continue;
             }
-            bindings_.push_back(Binding{std::move(values[i]), name, state.top});
-            state.top = index++;
+            ::new (static_cast<void*>(bindings_ + binding_count_)) Binding{std::move(values[i]), name, state.top};
+            state.top = binding_count_++;
         }
     }
     std::size_t call_depth() const noexcept { return frames_.size(); }
@@ -140,8 +153,9 @@ private:
             bindings_[state.top].value = std::move(value);
             return;
         }
-        bindings_.push_back(Binding{std::move(value), name, state.top});
-        state.top = static_cast<std::uint32_t>(bindings_.size() - 1);
+        if (binding_count_ == binding_capacity_) grow_bindings(1);
+        ::new (static_cast<void*>(bindings_ + binding_count_)) Binding{std::move(value), name, state.top};
+        state.top = binding_count_++;
     }
     // Symbol ids are dense but the table of symbols grows while an interactive session
     // parses new entries, so the per-symbol table grows on demand.
@@ -151,10 +165,13 @@ private:
     }
     void grow_symbols(Symbol name);
     void grow_bindings(std::size_t more);  // room for `more` entries beyond the current ones
+    void release_bindings() noexcept;      // destroys every entry and frees the buffer
 
     std::vector<SymbolState> symbols_;
     std::size_t symbol_count_ = 0;          // symbols_.size(), kept to spare a division
-    std::vector<Binding> bindings_;
+    Binding* bindings_ = nullptr;           // binding_count_ entries made, room for binding_capacity_
+    std::uint32_t binding_count_ = 0;
+    std::uint32_t binding_capacity_ = 0;
     // Where the innermost call's run of bindings_ begins; no_binding at top level, so that
     // "the top entry belongs to the current call" is false there without another test.
     std::uint32_t frame_start_ = no_binding;

@@ -62,13 +62,7 @@ void Interpreter::execute_assign(Symbol name, const exec::Expr& value) {
             Value container = evaluate(*call.args[0]);
             const Value key = evaluate(*call.args[1]);
             Value element = evaluate(*call.args[2]);
-            if (!accepts_element(container, key)) {
-                set_variable(name, Value());
-                return;
-            }
-            update_unshared(env.update_slot(name), container,
-                            [&] { store_element(container, key, std::move(element)); });
-            set_variable(name, std::move(container));
+            store_into_variable(name, std::move(container), key, std::move(element));
             return;
         }
         if (call.builtin == BuiltinId::Push && call.args.size() >= 2 && is_variable(*call.args[0], name)) {
@@ -121,6 +115,18 @@ void Interpreter::execute_assign(Symbol name, const exec::Expr& value) {
         }
     }
     set_variable(name, evaluate(value));
+}
+
+// The end of `name = set(name, key, element)` with its operands evaluated (`container` is
+// what the variable held): Null when `set` does not apply, else the element stored where the
+// variable's container lies.
+void Interpreter::store_into_variable(Symbol name, Value container, const Value& key, Value element) {
+    if (!accepts_element(container, key)) {
+        set_variable(name, Value());
+        return;
+    }
+    update_unshared(env.update_slot(name), container, [&] { store_element(container, key, std::move(element)); });
+    set_variable(name, std::move(container));
 }
 
 void Interpreter::execute_compound_assign(const exec::CompoundAssign& stmt) {

@@ -49,14 +49,7 @@ private:
 // runs, and a deep recursion then keeps small frames on the host stack (it is bound by
 // the cache misses of walking that stack, not by instructions).
 void Interpreter::enter_call(const FunctionBody& function, std::span<Value> args) {
-    if (env.call_depth() >= max_call_depth) throw FatalError("maximum recursion depth exceeded");
-    env.push_call();
-    try {
-        env.bind_parameters(function.params, args);
-    } catch (...) {  // out of memory while binding: the call never started
-        env.pop_call();
-        throw;
-    }
+    enter_call_inline(function, args);
 }
 
 Value Interpreter::run_call(const FunctionBody& function) {

@@ -17,6 +17,7 @@
 #include "interpreter/lower.h"
 #include "interpreter/value.h"
 #include "parser/ast.h"
+#include "support/fatal.h"
 #include "support/interrupt.h"
 #include "support/stack_guard.h"
 
@@ -121,6 +122,18 @@ private:
     // enter_call makes the call's scope and binds the parameters (moving from `args`);
     // run_call runs the body, ends the scope and gives the result.
     [[gnu::noinline]] void enter_call(const FunctionBody& function, std::span<Value> args);
+    // The same, for a caller whose own frame is already out of line and gone before the body
+    // runs (node_routines.cpp's user calls): one host call fewer per call.
+    [[gnu::always_inline]] void enter_call_inline(const FunctionBody& function, std::span<Value> args) {
+        if (env.call_depth() >= max_call_depth) throw FatalError("maximum recursion depth exceeded");
+        env.push_call();
+        try {
+            env.bind_parameters(function.params, args);
+        } catch (...) {  // out of memory while binding: the call never started
+            env.pop_call();
+            throw;
+        }
+    }
     [[nodiscard]] Value run_call(const FunctionBody& function);
     // check_stack_depth() with the thread's limit read once: evaluation and execution
     // check at every level. An Interpreter is used on the thread that made it.
@@ -130,6 +143,7 @@ private:
     const char* stack_floor_;
 
     void execute_assign(Symbol name, const exec::Expr& value);
+    void store_into_variable(Symbol name, Value container, const Value& key, Value element);
     void execute_compound_assign(const exec::CompoundAssign& stmt);
     void execute_while(const exec::While& stmt);
     void execute_for(const exec::For& stmt);

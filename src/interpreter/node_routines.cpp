@@ -117,12 +117,12 @@ struct NodeRoutines {
                                                   std::index_sequence<Is...>) {
         if constexpr (sizeof...(Is) == 0) {
             in.tick();
-            in.enter_call(function, {});
+            in.enter_call_inline(function, {});
         } else {
             // A braced list evaluates its elements in order, each made in place.
             Value args[] = {in.evaluate(*call.args[Is])...};
             in.tick();
-            in.enter_call(function, std::span<Value>(args));
+            in.enter_call_inline(function, std::span<Value>(args));
         }
     }
     template <std::size_t N>
@@ -154,9 +154,9 @@ struct NodeRoutines {
         const auto& x = e.as<Index>();
         const Value& target = in.env.get(x.target->as<Variable>().name);
         if constexpr (S == IndexOperands::VarVar)
-            return index_value(target, in.env.get(x.index->as<Variable>().name));
+            return index_mostly_array(target, in.env.get(x.index->as<Variable>().name));
         else if constexpr (S == IndexOperands::VarInt)
-            return index_value(target, Value::integer(x.index->as<IntegerLiteral>().value));
+            return index_mostly_array(target, Value::integer(x.index->as<IntegerLiteral>().value));
         else
             return index_value(target, x.index->as<StringLiteral>().value);
     }
@@ -239,6 +239,31 @@ struct NodeRoutines {
         return condition_holds(apply_binary(left, Op, right));
     }
 
+    // `a and b` where both operands are comparisons, as a condition. A comparison gives a
+    // Boolean or Null, and `and` is true only for two true Booleans, so the condition holds
+    // exactly when both comparisons hold as conditions; both are tested, left first, as both
+    // operands are always evaluated.
+    static bool comparisons_and_test(I& in, const Expr& e) {
+        in.guard_stack();
+        const auto& b = e.as<Binary>();
+        const bool left = in.test(*b.left);
+        const bool right = in.test(*b.right);
+        return left && right;
+    }
+    static bool is_comparison(const Expr& e) {
+        if (e.kind != ExprKind::Binary) return false;
+        switch (e.as<Binary>().op) {
+            case TokenKind::Lt:
+            case TokenKind::LtEq:
+            case TokenKind::Gt:
+            case TokenKind::GtEq:
+            case TokenKind::EqEq:
+            case TokenKind::NotEq:
+                return true;
+            default: return false;
+        }
+    }
+
     static Operands operands_of(const Binary& b) {
         const bool left_var = b.left->kind == ExprKind::Variable;
         if (b.right->kind == ExprKind::Variable) return left_var ? Operands::VarVar : Operands::AnyVar;
@@ -304,7 +329,9 @@ struct NodeRoutines {
             case TokenKind::GtEq: return comparison_test_for<TokenKind::GtEq>(s);
             case TokenKind::EqEq: return comparison_test_for<TokenKind::EqEq>(s);
             case TokenKind::NotEq: return comparison_test_for<TokenKind::NotEq>(s);
-            case TokenKind::KwAnd: return logical_test<TokenKind::KwAnd>;
+            case TokenKind::KwAnd:
+                return is_comparison(*b.left) && is_comparison(*b.right) ? comparisons_and_test
+                                                                         : logical_test<TokenKind::KwAnd>;
             case TokenKind::KwOr: return logical_test<TokenKind::KwOr>;
             default: return general_test;
         }
@@ -516,6 +543,29 @@ struct NodeRoutines {
         return e.kind == ExprKind::Variable && e.as<Variable>().name == name;
     }
 
+    // `name = set(name, k, e)` with a `k` and an `e` that bind nothing, while `set` is the
+    // library's: an array element is stored where the variable's array lies. Reading the
+    // variable after `k` and `e` rather than before is the same, since they cannot change it.
+    static void set_self(I& in, const Stmt& s) {
+        const auto& a = s.as<Assign>();
+        const auto& call = a.value->as<Call>();
+        if (in.env.is_bound(call.callee)) {  // a definition of the script's own
+            in.execute_assign(a.name, *a.value);
+            return;
+        }
+        const Value key = in.evaluate(*call.args[1]);
+        Value element = in.evaluate(*call.args[2]);
+        Value* slot = in.env.update_slot(a.name);
+        if (slot != nullptr && slot->is(ValueKind::Array) && key.is(ValueKind::Integer)) {
+            const std::int64_t i = key.as_integer();
+            if (i >= 0 && static_cast<std::uint64_t>(i) < slot->as_array().size()) {
+                slot->array_mut()[static_cast<std::size_t>(i)] = std::move(element);
+                return;
+            }
+        }
+        in.store_into_variable(a.name, in.env.get(a.name), key, std::move(element));
+    }
+
         static ExecRoutine assign_routine(const Assign& a) {
         const Expr& value = *a.value;
         if (value.kind == ExprKind::Binary) {
@@ -538,7 +588,8 @@ struct NodeRoutines {
                 return assign_general;
             if (c.builtin == BuiltinId::None && c.callee == set_symbol() && !c.args.empty() &&
                 is_variable(*c.args[0], a.name))
-                return assign_general;
+                return c.args.size() == 3 && binds_nothing(*c.args[1]) && binds_nothing(*c.args[2]) ? set_self
+                                                                                                    : assign_general;
         }
         return assign;
     }

@@ -132,6 +132,7 @@ TEST(AbandonedRun, RunawayRecursionStopsWithAMessage) {
 TEST(AbandonedRun, FailedUpdateInPlaceKeepsTheOldValue) {
     const std::vector<std::string> updates = {
         "s = s + t", "s += t", "s = concat(s, 1, t)", "a = push(a, t)",
+        "b = a a = set(a, 0, t)",  // shared: the store must copy the array first
     };
     for (const std::string& update : updates) {
         Interpreter interp;
