@@ -566,7 +566,7 @@ struct NodeRoutines {
         in.store_into_variable(a.name, in.env.get(a.name), key, std::move(element));
     }
 
-        static ExecRoutine assign_routine(const Assign& a) {
+    static ExecRoutine assign_routine(const Assign& a) {
         const Expr& value = *a.value;
         if (value.kind == ExprKind::Binary) {
             const auto& b = value.as<Binary>();
@@ -646,7 +646,18 @@ struct NodeRoutines {
         }
         return general_exec(s);
     }
+
+    // With warnings, statements keep the routines for their shapes where every null they can
+    // meet comes from evaluating a child node, whose own routine explains it. Only
+    // `name = name + e` computes an operator itself (its sum in place) and takes the plain
+    // form instead.
+    static ExecRoutine warning_exec_routine(const Stmt& s) {
+        const ExecRoutine chosen = exec_routine(s);
+        return chosen == self_append ? self_plus : chosen;
+    }
 };
+
+ExecRoutine statement_routine_with_warnings(const Stmt& node) { return NodeRoutines::warning_exec_routine(node); }
 
 EvalRoutine eval_routine_for(const Expr& node, bool general) {
     return general ? NodeRoutines::general_eval(node) : NodeRoutines::eval_routine(node);

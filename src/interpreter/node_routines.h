@@ -9,5 +9,8 @@ namespace kovrel::exec {
 [[nodiscard]] EvalRoutine eval_routine_for(const Expr& node, bool general);
 [[nodiscard]] TestRoutine test_routine_for(const Expr& node, bool general);
 [[nodiscard]] ExecRoutine exec_routine_for(const Stmt& node, bool general);
+// The routine for the statement's shape when every warning it can give comes from the
+// routines of its expressions (warning_routines.h).
+[[nodiscard]] ExecRoutine statement_routine_with_warnings(const Stmt& node);
 
 }  // namespace kovrel::exec

@@ -493,7 +493,7 @@ TestRoutine warning_test_routine_for(const Expr&) { return test; }
 
 ExecRoutine warning_exec_routine_for(const Stmt& node) {
     if (node.kind == StmtKind::Try) return try_statement;
-    return exec_routine_for(node, true);
+    return statement_routine_with_warnings(node);
 }
 
 }  // namespace kovrel::exec
