@@ -19,6 +19,8 @@
 #include "headless_sdl.h"
 #include "main_thread_stack.h"
 #include "run_deadline.h"
+#include "builtins/builtin_table.h"
+#include "builtins/library_state.h"
 #include "interpreter/interpreter.h"
 #include "lexer/lexer.h"
 #include "parser/parser.h"
@@ -46,9 +48,9 @@ constexpr std::chrono::milliseconds time_per_run{2000};
 void run_script(std::string_view text) {
     std::vector<Token> tokens = tokenize(text);
     StmtList program = parse_program(tokens);
-    Interpreter interp;
+    Interpreter interp(standard_library());
     interp.step_budget = step_budget;
-    interp.canvas.library = &fuzzing::headless_sdl();
+    canvas_of(interp).library = &fuzzing::headless_sdl();
     run_program(interp, std::move(program));
 }
 

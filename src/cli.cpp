@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 
+#include "builtins/builtin_table.h"
 #include "interpreter/interpreter.h"
 #include "lexer/lexer.h"
 #include "parser/parser.h"
@@ -170,7 +171,7 @@ int run_phases(const std::string& path, const DebugLog& debug, const std::vector
     debug.line("Starting execution...");
     debug.separator_line();
     start = Clock::now();
-    run_program(std::move(program), script_arguments);
+    run_program(standard_library(), std::move(program), script_arguments);
     double execute_ms = elapsed_ms(start, Clock::now());
 
     debug.separator_line();

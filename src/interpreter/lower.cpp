@@ -26,7 +26,8 @@ namespace {
 
 class Lowerer {
 public:
-    Lowerer(NodeArena& arena, const LoweringOptions& options) : arena_(arena), options_(options) {}
+    Lowerer(NodeArena& arena, const Library& library, const LoweringOptions& options)
+        : arena_(arena), library_(library), options_(options) {}
 
     exec::StmtList block(const StmtList& parsed) {
         std::span<const exec::Stmt*> out = arena_.array<const exec::Stmt*>(parsed.size());
@@ -98,8 +99,12 @@ private:
             case ExprKind::Call: {
                 const auto& c = e.as<CallExpr>();
                 // Built-ins cannot be shadowed: a call's target among them is fixed by its name.
-                const BuiltinId builtin = find_builtin(symbol_name(c.callee));
-                return make_expr<exec::Call>(e, c.callee, builtin, list(c.args));
+                // An extension is only a candidate: whether the name is bound is asked when the
+                // call runs.
+                const std::string_view name = symbol_name(c.callee);
+                const LibraryFunction* builtin = library_.find_builtin(name);
+                const LibraryFunction* extension = builtin ? nullptr : library_.find_extension(name);
+                return make_expr<exec::Call>(e, c.callee, builtin, extension, list(c.args));
             }
             case ExprKind::ArrayLiteral: return make_expr<exec::ArrayLiteral>(e, list(e.as<ArrayLiteralExpr>().elements));
             case ExprKind::DictLiteral: {
@@ -130,7 +135,7 @@ private:
             case StmtKind::Let: {
                 const auto& let = s.as<LetStmt>();
                 return make_stmt<exec::Assign>(s, StmtKind::Let, let.name, expression(*let.value),
-                                               may_have_visible_effect(*let.value));
+                                               may_have_visible_effect(*let.value, library_));
             }
             case StmtKind::Assign: {
                 const auto& a = s.as<AssignStmt>();
@@ -144,7 +149,7 @@ private:
                 const auto& f = s.as<FunctionDefStmt>();
                 auto* body = new FunctionBody(f.params);
                 Value function = Value::function(body);  // owns the body from here on
-                Lowerer inner(body->arena, options_);
+                Lowerer inner(body->arena, library_, options_);
                 body->body = inner.block(f.body);
                 return make_stmt<exec::FunctionDef>(s, f.name, std::move(function));
             }
@@ -193,15 +198,16 @@ private:
     }
 
     NodeArena& arena_;
+    const Library& library_;
     const LoweringOptions& options_;
     std::vector<Value> name_strings_;  // indexed by Symbol; Null until first used
 };
 
 }  // namespace
 
-LoweredBlock lower_block(StmtList&& parsed, const LoweringOptions& options) {
+LoweredBlock lower_block(StmtList&& parsed, const Library& library, const LoweringOptions& options) {
     LoweredBlock lowered;
-    Lowerer lowerer(lowered.arena, options);
+    Lowerer lowerer(lowered.arena, library, options);
     lowered.statements = lowerer.consume_block(parsed);
     return lowered;
 }

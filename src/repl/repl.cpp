@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "builtins/builtin_table.h"
 #include "interpreter/interpreter.h"
 #include "lexer/lexer.h"
 #include "parser/parser.h"
@@ -101,7 +102,7 @@ void run_entry(Interpreter& interpreter, const std::string& text) {
 }
 
 void interactive_loop(LineReader& reader) {
-    Interpreter interpreter;
+    Interpreter interpreter(standard_library());
     PendingEntry entry;
     std::string line;
     for (;;) {
