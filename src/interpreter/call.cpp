@@ -57,7 +57,7 @@ Value call_user_function(Interpreter& interp, const Value& function, const exec:
 }  // namespace
 
 Value call_named(Interpreter& interp, const exec::Call& call) {
-    if (call.builtin != nullptr) return call_library(interp, *call.builtin, call.args);
+    if (call.builtin() != nullptr) return call_library(interp, *call.library, call.args);
     // Our own reference keeps the body alive even if the call rebinds the name.
     const Value function = interp.lookup_variable(call.callee);
     if (!function.is(ValueKind::Function)) return call_unbound(interp, call);
@@ -65,8 +65,8 @@ Value call_named(Interpreter& interp, const exec::Call& call) {
 }
 
 Value call_unbound(Interpreter& interp, const exec::Call& call) {
-    if (call.extension == nullptr || interp.env.is_bound(call.callee)) return Value();
-    return call_library(interp, *call.extension, call.args);
+    if (call.extension() == nullptr || interp.env.is_bound(call.callee)) return Value();
+    return call_library(interp, *call.library, call.args);
 }
 
 }  // namespace kovrel

@@ -63,14 +63,19 @@ struct Unary : Expr {
     const Expr* operand;
     Unary(TokenKind o, const Expr* e) : Expr(ExprKind::Unary), op(o), operand(e) {}
 };
-// At most one of `builtin` and `extension` is set (library.h says when each is reached).
+// A call names a built-in, an extension or neither (library.h says when each is reached).
 struct Call : Expr {
     Symbol callee;
-    const LibraryFunction* builtin;    // the built-in named `callee`, or null
-    const LibraryFunction* extension;  // the extension named `callee`, or null
+    bool names_builtin;               // `library` is a built-in, not an extension
+    const LibraryFunction* library;  // the library function named `callee`, or null
     ExprList args;
-    Call(Symbol c, const LibraryFunction* b, const LibraryFunction* x, ExprList a)
-        : Expr(ExprKind::Call), callee(c), builtin(b), extension(x), args(a) {}
+    Call(Symbol c, const LibraryFunction* builtin, const LibraryFunction* extension, ExprList a)
+        : Expr(ExprKind::Call), callee(c), names_builtin(builtin != nullptr),
+          library(builtin != nullptr ? builtin : extension), args(a) {}
+    // The built-in named `callee`, run whatever the name is bound to; or null.
+    [[nodiscard]] const LibraryFunction* builtin() const noexcept { return names_builtin ? library : nullptr; }
+    // The extension named `callee`, run only while the name is bound to nothing; or null.
+    [[nodiscard]] const LibraryFunction* extension() const noexcept { return names_builtin ? nullptr : library; }
 };
 struct ArrayLiteral : Expr { ExprList elements; explicit ArrayLiteral(ExprList e) : Expr(ExprKind::ArrayLiteral), elements(e) {} };
 struct DictEntry {

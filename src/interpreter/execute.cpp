@@ -34,8 +34,8 @@ TokenKind operator_of_compound(TokenKind compound) {
 // as for every extension call), when the call passes the variable itself first and every
 // argument the update uses.
 InPlaceUpdate in_place_update(const exec::Call& call, Symbol name, const Environment& env) {
-    const LibraryFunction* function = call.builtin;
-    if (function == nullptr && call.extension != nullptr && !env.is_bound(call.callee)) function = call.extension;
+    const LibraryFunction* function = call.builtin();
+    if (function == nullptr && call.extension() != nullptr && !env.is_bound(call.callee)) function = call.extension();
     if (function == nullptr || call.args.empty() || !is_variable(*call.args[0], name)) return InPlaceUpdate::None;
     std::size_t used = 0;
     switch (function->in_place) {

@@ -105,7 +105,7 @@ struct NodeRoutines {
     static Value builtin_call(I& in, const Expr& e) {
         in.guard_stack();
         const auto& call = e.as<Call>();
-        return call_library(in, *call.builtin, call.args);
+        return call_library(in, *call.library, call.args);
     }
     // A user-function call with few arguments: they are evaluated into a buffer on the host
     // stack, in order, before the call's scope exists. The buffer lives in a frame of its
@@ -136,7 +136,7 @@ struct NodeRoutines {
         return in.run_call(body);
     }
     static EvalRoutine call_routine(const Call& call) {
-        if (call.builtin != nullptr) return builtin_call;
+        if (call.builtin() != nullptr) return builtin_call;
         switch (call.args.size()) {
             case 0: return user_call<0>;
             case 1: return user_call<1>;
@@ -527,13 +527,12 @@ struct NodeRoutines {
             }
         } else if (value.kind == ExprKind::Call) {
             const auto& c = value.as<Call>();
-            if (c.builtin != nullptr && c.builtin->in_place == InPlaceUpdate::AppendElement && c.args.size() >= 2 &&
+            if (c.builtin() != nullptr && c.builtin()->in_place == InPlaceUpdate::AppendElement && c.args.size() >= 2 &&
                 is_variable(*c.args[0], a.name) && binds_nothing(*c.args[1]))
                 return push_self;
             // A built-in or an extension that offers an update in place, called on the variable
             // itself, may update it where it lies (execute_assign).
-            const LibraryFunction* target = c.builtin != nullptr ? c.builtin : c.extension;
-            if (target != nullptr && target->in_place != InPlaceUpdate::None && !c.args.empty() &&
+            if (c.library != nullptr && c.library->in_place != InPlaceUpdate::None && !c.args.empty() &&
                 is_variable(*c.args[0], a.name))
                 return assign_general;
         }

@@ -43,8 +43,8 @@ TEST(Lowering, CallsKnowTheirLibraryFunction) {
     for (std::size_t i = 0; i < program.statements.size(); ++i) {
         const exec::Expr& e = *program.statements[i]->as<exec::ExprStmt>().expr;
         ASSERT_EQ(e.kind, ExprKind::Call);
-        EXPECT_EQ(e.as<exec::Call>().builtin, expected[i].builtin) << i;
-        EXPECT_EQ(e.as<exec::Call>().extension, expected[i].extension) << i;
+        EXPECT_EQ(e.as<exec::Call>().builtin(), expected[i].builtin) << i;
+        EXPECT_EQ(e.as<exec::Call>().extension(), expected[i].extension) << i;
     }
 }
 
