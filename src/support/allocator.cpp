@@ -18,6 +18,11 @@
 
 namespace kovrel {
 
+namespace detail {
+std::atomic<std::size_t> in_use{0};
+std::atomic<std::size_t> known_limit{0};
+}  // namespace detail
+
 namespace {
 using detail::add_in_use;
 using detail::in_use;

@@ -10,9 +10,12 @@
 namespace kovrel::detail {
 
 // Bytes allocated through operator new and not yet released.
-inline std::atomic<std::size_t> in_use{0};
+extern std::atomic<std::size_t> in_use;
 // The budget in force, kept for the small-block fast path; 0 until first worked out.
-inline std::atomic<std::size_t> known_limit{0};
+extern std::atomic<std::size_t> known_limit;
+// Both are defined in allocator.cpp: the budget's functions then need the allocator's object
+// file, so that no program links the one without the other (and a sanitizer's replacement
+// operator new, linked before the library, cannot take the allocator's place).
 // How many UnlimitedAllocationScopes are alive on this thread.
 inline constinit thread_local int unlimited_depth = 0;
 
