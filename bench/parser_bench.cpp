@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "builtins/builtin_table.h"
 #include "interpreter/lower.h"
 #include "lexer/lexer.h"
 #include "parser/parser.h"
@@ -142,7 +143,7 @@ int main(int argc, char** argv) {
     // Lowering releases each parsed statement as soon as it is lowered, so the two trees are
     // never both whole.
     start = sample();
-    std::optional<LoweredBlock> lowered(lower_block(std::move(program), LoweringOptions{}));
+    std::optional<LoweredBlock> lowered(lower_block(std::move(program), standard_library(), LoweringOptions{}));
     const Sample lower = since(start);
     program = StmtList();
     const std::size_t exec_bytes = memory_in_use() - before_parse;

@@ -20,6 +20,8 @@
 #include "headless_sdl.h"
 #include "main_thread_stack.h"
 #include "run_deadline.h"
+#include "builtins/builtin_table.h"
+#include "builtins/library_state.h"
 #include "interpreter/interpreter.h"
 #include "lexer/lexer.h"
 #include "parser/parser.h"
@@ -54,9 +56,9 @@ void run_script(std::string_view text) {
     WarningLog* log = warnings ? &*warnings : nullptr;
     std::vector<Token> tokens = tokenize(text, log != nullptr ? &positions : nullptr);
     StmtList program = parse_program(tokens, log != nullptr ? &positions : nullptr, log);
-    Interpreter interp;
+    Interpreter interp(standard_library());
     interp.step_budget = step_budget;
-    interp.canvas.library = &fuzzing::headless_sdl();
+    canvas_of(interp).library = &fuzzing::headless_sdl();
     interp.warnings = log;
     run_program(interp, std::move(program));
     if (log != nullptr) log->finish();

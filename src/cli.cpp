@@ -11,6 +11,7 @@
 #include <new>
 #include <optional>
 
+#include "builtins/builtin_table.h"
 #include "interpreter/interpreter.h"
 #include "lexer/lexer.h"
 #include "parser/parser.h"
@@ -147,7 +148,7 @@ ReadResult read_script_file(const std::string& path) {
 // Runs the program on an interpreter that reports to `warnings` (null: no warnings).
 void execute_program(StmtList&& program, const std::vector<std::string>& script_arguments,
                      WarningLog* warnings) {
-    Interpreter interp;
+    Interpreter interp(standard_library());
     interp.script_arguments = script_arguments;
     interp.warnings = warnings;
     run_program(interp, std::move(program));

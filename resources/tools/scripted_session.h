@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "builtins/builtin_table.h"
+#include "builtins/library_state.h"
 #include "interpreter/interpreter.h"
 #include "drawing/sdl_library.h"
 #include "lexer/lexer.h"
@@ -157,10 +159,10 @@ inline std::string run_session(const std::string& source, Session& session) {
     detail::CountingClock clock;
 
     try {
-        Interpreter interp;
-        interp.canvas.library = &hooked;
-        interp.canvas.pacer.clock = &clock;
-        const LoweredBlock program = lower_block(parse_program(tokenize(source)), interp.lowering);
+        Interpreter interp(standard_library());
+        canvas_of(interp).library = &hooked;
+        canvas_of(interp).pacer.clock = &clock;
+        const LoweredBlock program = lower_block(parse_program(tokenize(source)), interp.library(), interp.lowering);
         for (const exec::Stmt* stmt : program.statements) {
             interp.execute(*stmt);
             if (session.frames_shown >= session.last_frame) break;

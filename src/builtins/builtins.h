@@ -1,53 +1,27 @@
 #pragma once
-// Built-in dispatch and the argument conventions every built-in family follows.
+// The argument conventions every built-in family follows, and the functions of the 39.
 //
 // A built-in receives its argument expressions unevaluated and evaluates only the ones it
-// uses, left to right. Too few arguments yield Null (the type tests: false) with nothing
-// evaluated; that check happens once, in call_builtin, from the table of minimum counts.
+// uses, left to right. Too few arguments yield Null with nothing evaluated; that check
+// happens once, where the call is made (interpreter/call.h), from the minimum counts of the
+// table (builtin_table.cpp).
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "interpreter/interpreter.h"
+#include "interpreter/number_conversion.h"
+#include "interpreter/value_display.h"
 
 namespace kovrel {
 
 // The argument expressions of a call, unevaluated.
 using Args = exec::ExprList;
 
-// Runs a call node: a built-in when call.builtin is not None, else the user function bound to
-// the callee (arguments all evaluated first), else an extension when the name is bound to
-// nothing (extensions.h), else Null with no argument evaluated.
-[[nodiscard]] Value call_named(Interpreter& interp, const exec::Call& call);
-
-// Runs built-in `id` (not None) on the argument expressions of its call.
-[[nodiscard]] Value call_builtin(Interpreter& interp, BuiltinId id, const Args& args);
-
-// Minimum argument count of a built-in.
-int builtin_min_args(BuiltinId id);
-
-// A Float truncated toward zero, saturating at the 64-bit limits, NaN -> 0.
-std::int64_t saturating_integer(double f) noexcept;
-// Inline, so the optional stays in registers: returned from a call, GCC builds it on the
-// stack a byte and a word at a time and reads it back whole, which stalls.
-// Integer: unchanged; Float: saturating_integer; else not a number.
-inline std::optional<std::int64_t> to_int_arg(const Value& v) noexcept {
-    if (v.is(ValueKind::Integer)) return v.as_integer();
-    if (v.is(ValueKind::Float)) return saturating_integer(v.as_float());
-    return std::nullopt;
-}
-// Float: unchanged; Integer: nearest double; else not a number.
-inline std::optional<double> to_float_arg(const Value& v) noexcept {
-    if (v.is(ValueKind::Float)) return v.as_float();
-    if (v.is(ValueKind::Integer)) return static_cast<double>(v.as_integer());
-    return std::nullopt;
-}
-
 // One function per built-in, grouped by family (builtins_console.cpp, builtins_strings.cpp,
 // builtins_collections.cpp, builtins_types.cpp, builtins_numbers.cpp, builtins_random.cpp,
-// builtins_window.cpp, builtins_shapes.cpp). `args` has at least builtin_min_args entries.
-using BuiltinFn = Value (*)(Interpreter& interp, const Args& args);
-
+// builtins_window.cpp, builtins_shapes.cpp). `args` has at least the table's minimum count of
+// entries.
 Value builtin_print(Interpreter&, const Args&);
 Value builtin_input(Interpreter&, const Args&);
 Value builtin_len(Interpreter&, const Args&);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "builtins/extensions.h"
+#include "builtins/library_state.h"
 #include "drawing/png_file.h"
 #include "support/output.h"
 
@@ -46,7 +47,7 @@ Value builtin_time(Interpreter&, const Args&) {
 
 Value builtin_frame_rate(Interpreter& interp, const Args& args) {
     const auto rate = to_float_arg(interp.evaluate(*args[0]));
-    interp.canvas.pacer.set_rate(rate ? *rate : 0.0);
+    canvas_of(interp).pacer.set_rate(rate ? *rate : 0.0);
     return Value();
 }
 
@@ -63,7 +64,7 @@ Value builtin_text(Interpreter& interp, const Args& args) {
     const auto pixels = to_int_arg(size);
     if (!left || !top || !pixels || !colour.is(ValueKind::Color)) return Value();
     if (*pixels < smallest_text_size || *pixels > largest_text_size) return Value();
-    Canvas& canvas = interp.canvas;
+    Canvas& canvas = canvas_of(interp);
     if (!canvas.has_window()) return Value();
 
     const ColorRGB rgb = colour.as_color();
@@ -84,7 +85,7 @@ Value builtin_save_frame(Interpreter& interp, const Args& args) {
         err_line("save_frame: " + one_line(why));
         return Value::boolean(false);
     };
-    const Canvas& canvas = interp.canvas;
+    const Canvas& canvas = canvas_of(interp);
     if (!canvas.has_window()) return refuse("no window is open");
     if (!path.is(ValueKind::String)) return refuse("the path is not a string");
     const std::string_view name = path.as_string();

@@ -2,6 +2,7 @@
 // They read the canvas's InputState, which holds what the last `present` saw. Without a
 // window no key or button is down and the mouse has no position.
 #include "builtins/extensions.h"
+#include "builtins/library_state.h"
 
 namespace kovrel {
 
@@ -14,7 +15,7 @@ Value key_query(Interpreter& interp, const Args& args, KeyQuery query) {
     if (!name.is(ValueKind::String)) return Value();
     const auto key = InputState::key_named(name.as_string());
     if (!key) return Value();
-    const Canvas& canvas = interp.canvas;
+    const Canvas& canvas = canvas_of(interp);
     if (!canvas.has_window()) return Value::boolean(false);
     switch (query) {
         case KeyQuery::Down: return Value::boolean(canvas.input.key_down(*key));
@@ -59,23 +60,23 @@ Value builtin_key_pressed(Interpreter& interp, const Args& args) {
 }
 
 Value builtin_mouse_x(Interpreter& interp, const Args&) {
-    return mouse_position(interp.canvas, Axis::X);
+    return mouse_position(canvas_of(interp), Axis::X);
 }
 
 Value builtin_mouse_y(Interpreter& interp, const Args&) {
-    return mouse_position(interp.canvas, Axis::Y);
+    return mouse_position(canvas_of(interp), Axis::Y);
 }
 
 Value builtin_mouse_down(Interpreter& interp, const Args& args) {
     const auto button = button_arg(interp, args);
     if (!button) return Value();
-    return Value::boolean(interp.canvas.has_window() && interp.canvas.input.mouse_down(*button));
+    return Value::boolean(canvas_of(interp).has_window() && canvas_of(interp).input.mouse_down(*button));
 }
 
 Value builtin_mouse_pressed(Interpreter& interp, const Args& args) {
     const auto button = button_arg(interp, args);
     if (!button) return Value();
-    return Value::boolean(interp.canvas.has_window() && interp.canvas.input.mouse_pressed(*button));
+    return Value::boolean(canvas_of(interp).has_window() && canvas_of(interp).input.mouse_pressed(*button));
 }
 
 }  // namespace kovrel

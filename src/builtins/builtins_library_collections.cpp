@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "interpreter/dict.h"
-#include "builtins/element_store.h"
 #include "builtins/extensions.h"
+#include "interpreter/dict.h"
+#include "interpreter/element_store.h"
 
 namespace kovrel {
 

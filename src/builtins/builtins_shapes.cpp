@@ -6,6 +6,7 @@
 #include <array>
 
 #include "builtins/builtins.h"
+#include "builtins/library_state.h"
 #include "drawing/raster.h"
 #include "drawing/renderer_sink.h"
 #include "support/fatal.h"
@@ -96,7 +97,7 @@ void draw_shape(Canvas& canvas, const Value& shape, const Value& color, Style st
 Value draw_or_fill(Interpreter& interp, const Args& args, Style style) {
     const Value shape = interp.evaluate(*args[0]);
     const Value color = interp.evaluate(*args[1]);
-    draw_shape(interp.canvas, shape, color, style);
+    draw_shape(canvas_of(interp), shape, color, style);
     return Value();
 }
 

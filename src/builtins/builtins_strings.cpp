@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "builtins/builtins.h"
-#include "builtins/builtins_strings.h"
 #include "support/case_mapping.h"
 #include "support/interrupt.h"
 #include "support/text_search.h"
@@ -208,46 +207,6 @@ Value builtin_upper(Interpreter& interp, const Args& args) {
 Value builtin_lower(Interpreter& interp, const Args& args) {
     return map_case(interp.evaluate(*args[0]), false);
 }
-
-Value concat_values(Value* values, std::size_t count) {
-    if (count == 0) return Value::string({});
-    Value result = std::move(values[0]);
-    if (count == 1 && result.is(ValueKind::String)) return result;
-    // Appended in place when the first value is a String held by nothing else.
-    if (result.is(ValueKind::String) && result.payload_refs() == 1) {
-        for (std::size_t i = 1; i < count; ++i) append_display_string(result, values[i]);
-        return result;
-    }
-    // Otherwise Strings and integers are gathered in a buffer on the stack, and the text is
-    // copied once into the new payload; anything else, or a longer text, goes to a string.
-    char buffer[192];
-    std::size_t used = 0;
-    std::size_t i = 0;
-    const Value* v = &result;
-    for (; i < count; v = &values[++i]) {
-        if (v->is(ValueKind::String)) {
-            const std::string_view text = v->as_string();
-            if (text.size() > sizeof buffer - used) break;
-            std::memcpy(buffer + used, text.data(), text.size());
-            used += text.size();
-        } else if (v->is(ValueKind::Integer) && sizeof buffer - used >= 20) {
-            used = static_cast<std::size_t>(std::to_chars(buffer + used, buffer + sizeof buffer, v->as_integer()).ptr - buffer);
-        } else {
-            break;
-        }
-    }
-    if (i == count) return Value::string(std::string_view(buffer, used));
-    std::size_t size = used;
-    for (std::size_t j = i; j < count; ++j) {
-        const Value& w = j == 0 ? result : values[j];
-        if (w.is(ValueKind::String)) size += w.as_string().size();
-    }
-    Value text = Value::string(std::string_view(buffer, used), size);
-    for (; i < count; ++i) append_display_string(text, i == 0 ? result : values[i]);
-    return text;
-}
-
-Value concat_values(std::vector<Value> values) { return concat_values(values.data(), values.size()); }
 
 namespace {
 

@@ -2,6 +2,7 @@
 // All state lives in the interpreter's Canvas; without a window they do nothing (or give
 // Null) and say nothing.
 #include "builtins/builtins.h"
+#include "builtins/library_state.h"
 #include "support/output.h"
 
 namespace kovrel {
@@ -11,23 +12,23 @@ Value builtin_window(Interpreter& interp, const Args& args) {
     const auto width = to_int_arg(interp.evaluate(*args[0]));
     const auto height = to_int_arg(interp.evaluate(*args[1]));
     if (!width || !height) return Value();
-    const auto failure = interp.canvas.open(static_cast<std::uint32_t>(*width),
+    const auto failure = canvas_of(interp).open(static_cast<std::uint32_t>(*width),
                                             static_cast<std::uint32_t>(*height));
     if (failure) err_line(*failure);
     return Value();
 }
 
 Value builtin_present(Interpreter& interp, const Args&) {
-    interp.canvas.present();
+    canvas_of(interp).present();
     return Value();
 }
 
 Value builtin_is_open(Interpreter& interp, const Args&) {
-    return Value::boolean(interp.canvas.window_open);
+    return Value::boolean(canvas_of(interp).window_open);
 }
 
 Value builtin_clear(Interpreter& interp, const Args&) {
-    if (interp.canvas.has_window()) interp.canvas.clear_frame();
+    if (canvas_of(interp).has_window()) canvas_of(interp).clear_frame();
     return Value();
 }
 
@@ -47,12 +48,12 @@ Value non_negative(int v) { return Value::integer(v < 0 ? 0 : v); }
 }  // namespace
 
 Value builtin_window_width(Interpreter& interp, const Args&) {
-    const auto size = window_size(interp.canvas);
+    const auto size = window_size(canvas_of(interp));
     return size ? non_negative(size->width) : Value();
 }
 
 Value builtin_window_height(Interpreter& interp, const Args&) {
-    const auto size = window_size(interp.canvas);
+    const auto size = window_size(canvas_of(interp));
     return size ? non_negative(size->height) : Value();
 }
 

@@ -9,31 +9,9 @@
 // its own `keys`. Extensions follow the built-ins' conventions (builtins.h): they receive
 // their argument expressions unevaluated and evaluate them left to right; too few arguments
 // give Null with nothing evaluated.
-#include <span>
-#include <string_view>
-
 #include "builtins/builtins.h"
 
 namespace kovrel {
-
-struct ExtensionEntry {
-    std::string_view name;
-    BuiltinFn function;
-    int min_args;
-};
-
-// The extension named `name`, or null when there is none.
-[[nodiscard]] const ExtensionEntry* find_extension(std::string_view name);
-// Every extension, in table order (tools and tests list them).
-[[nodiscard]] std::span<const ExtensionEntry> extension_table();
-
-// The result of a call whose callee's binding is no Function (`callee` is not a built-in):
-// the extension's result when the name is bound to nothing and names one, else Null with no
-// argument evaluated.
-[[nodiscard, gnu::cold, gnu::noinline]] Value call_unbound(Interpreter& interp, Symbol callee, const Args& args);
-
-// The name of the `set` extension, for the assignment that stores in place.
-[[nodiscard]] Symbol set_symbol();
 
 // Window input and frame extras (builtins_input.cpp, builtins_frame.cpp).
 Value builtin_key_down(Interpreter&, const Args&);

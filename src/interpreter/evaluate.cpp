@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "builtins/builtins.h"
 #include "interpreter/dict.h"
 #include "interpreter/interpreter.h"
+#include "interpreter/number_conversion.h"
 #include "support/fatal.h"
 #include "support/memory_budget.h"
 

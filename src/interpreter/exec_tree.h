@@ -5,15 +5,15 @@
 //
 // Every node carries the routine that runs it, fixed when the node is built from the node's
 // shape (node_routines.cpp), and where it starts in the script. Names are interned symbols,
-// calls of built-ins carry the built-in, string literals and member keys are prebuilt String
-// values. The nodes of one body live in one NodeArena and are freed with it; a function
-// definition's body sits in a FunctionBody of its own, shared by every Function value made
-// from it.
+// calls carry the library function their name resolves to, string literals and member keys
+// are prebuilt String values. The nodes of one body live in one NodeArena and are freed with
+// it; a function definition's body sits in a FunctionBody of its own, shared by every
+// Function value made from it.
 #include <cstdint>
 #include <span>
 #include <vector>
 
-#include "builtins/builtin_id.h"
+#include "interpreter/library.h"
 #include "interpreter/node_arena.h"
 #include "interpreter/value.h"
 #include "lexer/token.h"
@@ -63,11 +63,19 @@ struct Unary : Expr {
     const Expr* operand;
     Unary(TokenKind o, const Expr* e) : Expr(ExprKind::Unary), op(o), operand(e) {}
 };
+// A call names a built-in, an extension or neither (library.h says when each is reached).
 struct Call : Expr {
     Symbol callee;
-    BuiltinId builtin;  // BuiltinId::None for anything but the 39 built-ins
+    bool names_builtin;               // `library` is a built-in, not an extension
+    const LibraryFunction* library;  // the library function named `callee`, or null
     ExprList args;
-    Call(Symbol c, BuiltinId b, ExprList a) : Expr(ExprKind::Call), callee(c), builtin(b), args(a) {}
+    Call(Symbol c, const LibraryFunction* builtin, const LibraryFunction* extension, ExprList a)
+        : Expr(ExprKind::Call), callee(c), names_builtin(builtin != nullptr),
+          library(builtin != nullptr ? builtin : extension), args(a) {}
+    // The built-in named `callee`, run whatever the name is bound to; or null.
+    [[nodiscard]] const LibraryFunction* builtin() const noexcept { return names_builtin ? library : nullptr; }
+    // The extension named `callee`, run only while the name is bound to nothing; or null.
+    [[nodiscard]] const LibraryFunction* extension() const noexcept { return names_builtin ? nullptr : library; }
 };
 struct ArrayLiteral : Expr { ExprList elements; explicit ArrayLiteral(ExprList e) : Expr(ExprKind::ArrayLiteral), elements(e) {} };
 struct DictEntry {

@@ -6,12 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include "builtins/builtins.h"
-#include "builtins/builtins_strings.h"
-#include "builtins/element_store.h"
-#include "builtins/extensions.h"
+#include "interpreter/element_store.h"
 #include "interpreter/fast_arithmetic.h"
 #include "interpreter/interpreter.h"
+#include "interpreter/number_conversion.h"
+#include "interpreter/value_display.h"
 
 namespace kovrel {
 
@@ -28,6 +27,25 @@ TokenKind operator_of_compound(TokenKind compound) {
     if (compound == TokenKind::StarEq) return TokenKind::Star;
     if (compound == TokenKind::SlashEq) return TokenKind::Slash;
     return TokenKind::Eof;
+}
+
+// The update in place that `name = call` may make (library.h): that of the call's built-in,
+// or of its extension while the callee is bound to nothing (asked before any argument runs,
+// as for every extension call), when the call passes the variable itself first and every
+// argument the update uses.
+InPlaceUpdate in_place_update(const exec::Call& call, Symbol name, const Environment& env) {
+    const LibraryFunction* function = call.builtin();
+    if (function == nullptr && call.extension() != nullptr && !env.is_bound(call.callee)) function = call.extension();
+    if (function == nullptr || call.args.empty() || !is_variable(*call.args[0], name)) return InPlaceUpdate::None;
+    std::size_t used = 0;
+    switch (function->in_place) {
+        case InPlaceUpdate::None: return InPlaceUpdate::None;
+        case InPlaceUpdate::AppendElement: used = 2; break;
+        case InPlaceUpdate::AppendText: used = 1; break;
+        case InPlaceUpdate::StoreElement: used = 3; break;
+    }
+    if (call.args.size() < used || call.args.size() < function->min_args) return InPlaceUpdate::None;
+    return function->in_place;
 }
 
 // Drops a variable's reference to the payload that `value` also holds, so that an update in
@@ -48,27 +66,26 @@ void update_unshared(Value* slot, Value& value, Update&& update) {
 
 }  // namespace
 
-// `name = value`. Four shapes are updated in place when the variable alone holds the payload:
-// `name = push(name, e)`, `name = concat(name, ...)`, `name = name + e` and, while `set` is
-// the library's (bound to nothing), `name = set(name, k, e)`. Everything is evaluated in the
-// usual order first; only then is the variable's own reference dropped (it is about to be
-// overwritten anyway), so the change finds the payload unshared and does not copy it.
+// `name = value`. `name = name + e` and the library's updates in place (`name = f(name, ...)`
+// for a function that offers one: push, concat, set) change the variable where it lies when
+// it alone holds the payload. Everything is evaluated in the usual order first; only then is
+// the variable's own reference dropped (it is about to be overwritten anyway), so the change
+// finds the payload unshared and does not copy it.
 void Interpreter::execute_assign(Symbol name, const exec::Expr& value) {
     if (value.kind == ExprKind::Call) {
         const auto& call = value.as<exec::Call>();
-        // Whether `set` is bound is asked before any argument runs, as for every extension call.
-        if (call.builtin == BuiltinId::None && call.callee == set_symbol() && call.args.size() >= 3 &&
-            is_variable(*call.args[0], name) && !env.is_bound(call.callee)) {
+        const InPlaceUpdate update = in_place_update(call, name, env);
+        if (update == InPlaceUpdate::StoreElement) {
             Value container = evaluate(*call.args[0]);
             const Value key = evaluate(*call.args[1]);
             Value element = evaluate(*call.args[2]);
             store_into_variable(name, std::move(container), key, std::move(element));
             return;
         }
-        if (call.builtin == BuiltinId::Push && call.args.size() >= 2 && is_variable(*call.args[0], name)) {
+        if (update == InPlaceUpdate::AppendElement) {
             Value array = evaluate(*call.args[0]);
             if (!array.is(ValueKind::Array)) {
-                set_variable(name, Value());  // push of a non-array: Null, element not evaluated
+                set_variable(name, Value());  // not an array: Null, element not evaluated
                 return;
             }
             Value element = evaluate(*call.args[1]);
@@ -77,7 +94,7 @@ void Interpreter::execute_assign(Symbol name, const exec::Expr& value) {
             set_variable(name, std::move(array));
             return;
         }
-        if (call.builtin == BuiltinId::Concat && !call.args.empty() && is_variable(*call.args[0], name)) {
+        if (update == InPlaceUpdate::AppendText) {
             std::vector<Value> values;
             values.reserve(call.args.size());
             for (const exec::Expr* arg : call.args) values.push_back(evaluate(*arg));

@@ -8,15 +8,17 @@
 
 namespace kovrel {
 
-Interpreter::Interpreter() {
+Interpreter::Interpreter(const Library& library) : library_(library) {
     check_stack_depth();  // sets this thread's limit if nothing has yet
     stack_floor_ = detail::stack_floor;
+    if (library_.make_state != nullptr) library_state = library_.make_state();
 }
 
 Interpreter::~Interpreter() {
     env.clear();          // globals, then the call scopes a fatal error may have left
     return_value = Value();
-    // The canvas, then the Environment (the global names), go as members, in that order.
+    // The library's state (the canvas), then the Environment (the global names), go as
+    // members, in that order.
 }
 
 void Interpreter::on_tick_limit() {

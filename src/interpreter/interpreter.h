@@ -1,19 +1,20 @@
 #pragma once
 // The Interpreter: one per script run or interactive loop. It owns the name bindings, the
-// control state that carries return/break/continue between statements, and the graphics
-// state. Control flow is plain state checked after every statement, never C++ exceptions;
+// control state that carries return/break/continue between statements, and what its
+// library keeps (the graphics state, for the standard library). Control flow is plain state checked after every statement, never C++ exceptions;
 // the only exceptions that cross it are the fatal resource errors of support/fatal.h
 // (and std::bad_alloc from the memory budget), which abandon the whole run or entry.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "drawing/canvas.h"
 #include "interpreter/environment.h"
 #include "interpreter/exec_tree.h"
+#include "interpreter/library.h"
 #include "interpreter/lower.h"
 #include "interpreter/value.h"
 #include "parser/ast.h"
@@ -33,9 +34,11 @@ namespace exec { struct NodeRoutines; }
 
 class Interpreter {
 public:
-    Interpreter();
+    // Calls resolve against `library`'s tables, which must outlive the interpreter; its
+    // state is made here.
+    explicit Interpreter(const Library& library);
     // Releases, in order: the globals, the remaining call scopes, the return slot, the
-    // canvas (closing any window), the set of global names.
+    // library's state (the canvas, closing any window), the set of global names.
     ~Interpreter();
     Interpreter(const Interpreter&) = delete;
     Interpreter& operator=(const Interpreter&) = delete;
@@ -104,7 +107,9 @@ public:
     std::uint64_t step_budget = UINT64_MAX;
 
     Environment env;
-    Canvas canvas;
+    // The library's per-interpreter state (library.h); the library's own functions reach it.
+    std::unique_ptr<LibraryState> library_state;
+    [[nodiscard]] const Library& library() const noexcept { return library_; }
     // The command-line words after the script's file name, as given (the `args` extension);
     // none in the interactive loop.
     std::vector<std::string> script_arguments;
@@ -116,6 +121,8 @@ public:
 
 private:
     friend struct exec::NodeRoutines;
+
+    Library library_;
 
     [[noreturn]] void on_tick_limit();
     // A call in two steps, for callers that keep the arguments in a frame of their own:
@@ -166,19 +173,20 @@ private:
 
 // Runs a whole parsed script (lowering it first, which releases the parsed tree): a first
 // pass binding top-level lets and functions, then `main` if it is a function, else the
-// statements top to bottom. `script_arguments` are the words after the script's file name on
-// the command line. The second form runs it on an interpreter the caller has prepared
-// (limits, a stand-in for SDL). Both report a container that cannot grow as
-// FatalError("out of memory").
-void run_program(StmtList&& program, std::vector<std::string> script_arguments = {});
+// statements top to bottom. The first form makes an interpreter with `library`;
+// `script_arguments` are the words after the script's file name on the command line. The
+// second form runs it on an interpreter the caller has prepared (limits, a stand-in for
+// SDL). Both report a container that cannot grow as FatalError("out of memory").
+void run_program(const Library& library, StmtList&& program, std::vector<std::string> script_arguments = {});
 void run_program(Interpreter& interp, StmtList&& program);
 // Runs one parsed entry of the interactive loop: its statements in order, with no first
 // pass. Control flags left pending stay for later statements and entries to act on.
 void run_entry(Interpreter& interp, StmtList&& statements);
 
-// True when evaluating `expr` could be seen from outside: output, input, drawing, random
-// numbers, a user-function call or a possible division-by-zero message. Lets whose
-// initialiser may have an effect are left out of the first pass of a script without `main`.
-[[nodiscard]] bool may_have_visible_effect(const Expr& expr);
+// True when evaluating `expr` could be seen from outside: a call of a built-in whose row says
+// so (output, input, drawing, random numbers), of a user function or an extension, or a
+// possible division-by-zero message. Lets whose initialiser may have an effect are left out
+// of the first pass of a script without `main`.
+[[nodiscard]] bool may_have_visible_effect(const Expr& expr, const Library& library);
 
 }  // namespace kovrel

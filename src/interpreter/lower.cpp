@@ -43,10 +43,43 @@ private:
     std::unordered_map<std::string_view, Value> strings_;
 };
 
+// The library functions a call name resolves to, looked up once per name for a whole
+// lowering (function bodies included): a script calls the same few names many times.
+class CallTargets {
+public:
+    struct Targets {
+        const LibraryFunction* builtin = nullptr;
+        const LibraryFunction* extension = nullptr;
+        bool resolved = false;
+    };
+
+    explicit CallTargets(const Library& library) : library_(library) {}
+
+    // Built-ins cannot be shadowed: a call's target among them is fixed by its name. An
+    // extension is only a candidate: whether the name is bound is asked when the call runs.
+    // A copy, since resolving another name may move the cache.
+    Targets of(Symbol name) {
+        if (name >= targets_.size()) targets_.resize(static_cast<std::size_t>(name) + 1);
+        Targets& targets = targets_[name];
+        if (!targets.resolved) {
+            const std::string_view text = symbol_name(name);
+            targets.builtin = library_.find_builtin(text);
+            targets.extension = targets.builtin ? nullptr : library_.find_extension(text);
+            targets.resolved = true;
+        }
+        return targets;
+    }
+    const Library& library() const noexcept { return library_; }
+
+private:
+    const Library& library_;
+    std::vector<Targets> targets_;  // indexed by Symbol
+};
+
 class Lowerer {
 public:
-    Lowerer(NodeArena& arena, const LoweringOptions& options, SharedStrings& strings)
-        : arena_(arena), options_(options), strings_(strings) {}
+    Lowerer(NodeArena& arena, CallTargets& calls, SharedStrings& strings, const LoweringOptions& options)
+        : arena_(arena), calls_(calls), strings_(strings), options_(options) {}
 
     exec::StmtList block(const StmtList& parsed) {
         std::span<const exec::Stmt*> out = arena_.array<const exec::Stmt*>(parsed.size());
@@ -123,9 +156,8 @@ private:
             }
             case ExprKind::Call: {
                 const auto& c = e.as<CallExpr>();
-                // Built-ins cannot be shadowed: a call's target among them is fixed by its name.
-                const BuiltinId builtin = find_builtin(symbol_name(c.callee));
-                return make_expr<exec::Call>(e, c.callee, builtin, list(c.args));
+                const CallTargets::Targets targets = calls_.of(c.callee);
+                return make_expr<exec::Call>(e, c.callee, targets.builtin, targets.extension, list(c.args));
             }
             case ExprKind::ArrayLiteral: return make_expr<exec::ArrayLiteral>(e, list(e.as<ArrayLiteralExpr>().elements));
             case ExprKind::DictLiteral: {
@@ -156,7 +188,7 @@ private:
             case StmtKind::Let: {
                 const auto& let = s.as<LetStmt>();
                 return make_stmt<exec::Assign>(s, StmtKind::Let, let.name, expression(*let.value),
-                                               may_have_visible_effect(*let.value));
+                                               may_have_visible_effect(*let.value, calls_.library()));
             }
             case StmtKind::Assign: {
                 const auto& a = s.as<AssignStmt>();
@@ -170,7 +202,7 @@ private:
                 const auto& f = s.as<FunctionDefStmt>();
                 auto* body = new FunctionBody(f.params);
                 Value function = Value::function(body);  // owns the body from here on
-                Lowerer inner(body->arena, options_, strings_);
+                Lowerer inner(body->arena, calls_, strings_, options_);
                 body->body = inner.block(f.body);
                 return make_stmt<exec::FunctionDef>(s, f.name, std::move(function));
             }
@@ -219,16 +251,18 @@ private:
     }
 
     NodeArena& arena_;
-    const LoweringOptions& options_;
+    CallTargets& calls_;
     SharedStrings& strings_;
+    const LoweringOptions& options_;
 };
 
 }  // namespace
 
-LoweredBlock lower_block(StmtList&& parsed, const LoweringOptions& options) {
+LoweredBlock lower_block(StmtList&& parsed, const Library& library, const LoweringOptions& options) {
     LoweredBlock lowered;
+    CallTargets calls(library);
     SharedStrings strings;
-    Lowerer lowerer(lowered.arena, options, strings);
+    Lowerer lowerer(lowered.arena, calls, strings, options);
     lowered.statements = lowerer.consume_block(parsed);
     return lowered;
 }

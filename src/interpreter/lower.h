@@ -1,6 +1,7 @@
 #pragma once
 // Lowering: a parsed body into an execution tree (exec_tree.h), once, before it runs.
 #include "interpreter/exec_tree.h"
+#include "interpreter/library.h"
 #include "parser/ast.h"
 
 namespace kovrel {
@@ -20,8 +21,8 @@ struct LoweringOptions {
 
 // Lowers a script or an interactive entry, releasing each parsed statement once lowered (so
 // the two trees are not both whole at once). Function definitions inside get bodies of
-// their own. Throws FatalError when the host stack runs out, std::bad_alloc when memory is
-// refused.
-[[nodiscard]] LoweredBlock lower_block(StmtList&& parsed, const LoweringOptions& options);
+// their own. Call names resolve against `library`, whose rows the nodes then point at.
+// Throws FatalError when the host stack runs out, std::bad_alloc when memory is refused.
+[[nodiscard]] LoweredBlock lower_block(StmtList&& parsed, const Library& library, const LoweringOptions& options);
 
 }  // namespace kovrel

@@ -16,8 +16,7 @@
 #include <span>
 #include <utility>
 
-#include "builtins/builtins.h"
-#include "builtins/extensions.h"
+#include "interpreter/call.h"
 #include "interpreter/fast_arithmetic.h"
 #include "interpreter/indexing.h"
 #include "interpreter/interpreter.h"
@@ -106,7 +105,7 @@ struct NodeRoutines {
     static Value builtin_call(I& in, const Expr& e) {
         in.guard_stack();
         const auto& call = e.as<Call>();
-        return call_builtin(in, call.builtin, call.args);
+        return call_library(in, *call.library, call.args);
     }
     // A user-function call with few arguments: they are evaluated into a buffer on the host
     // stack, in order, before the call's scope exists. The buffer lives in a frame of its
@@ -131,13 +130,13 @@ struct NodeRoutines {
         const auto& call = e.as<Call>();
         // Our own reference keeps the body alive even if the call rebinds the name.
         const Value function = in.env.get(call.callee);
-        if (!function.is(ValueKind::Function)) return call_unbound(in, call.callee, call.args);
+        if (!function.is(ValueKind::Function)) return call_unbound(in, call);
         const FunctionBody& body = function.as_function();
         start_user_call(in, call, body, std::make_index_sequence<N>());
         return in.run_call(body);
     }
     static EvalRoutine call_routine(const Call& call) {
-        if (call.builtin != BuiltinId::None) return builtin_call;
+        if (call.builtin() != nullptr) return builtin_call;
         switch (call.args.size()) {
             case 0: return user_call<0>;
             case 1: return user_call<1>;
@@ -543,8 +542,8 @@ struct NodeRoutines {
         return e.kind == ExprKind::Variable && e.as<Variable>().name == name;
     }
 
-    // `name = set(name, k, e)` with a `k` and an `e` that bind nothing, while `set` is the
-    // library's: an array element is stored where the variable's array lies. Reading the
+    // `name = set(name, k, e)` (an extension that stores an element) with a `k` and an `e`
+    // that bind nothing, while `set` is the library's: an array element is stored where the variable's array lies. Reading the
     // variable after `k` and `e` rather than before is the same, since they cannot change it.
     static void set_self(I& in, const Stmt& s) {
         const auto& a = s.as<Assign>();
@@ -578,18 +577,18 @@ struct NodeRoutines {
             }
         } else if (value.kind == ExprKind::Call) {
             const auto& c = value.as<Call>();
-            if (c.builtin == BuiltinId::Push && c.args.size() >= 2 && is_variable(*c.args[0], a.name) &&
-                binds_nothing(*c.args[1]))
+            if (c.builtin() != nullptr && c.builtin()->in_place == InPlaceUpdate::AppendElement && c.args.size() >= 2 &&
+                is_variable(*c.args[0], a.name) && binds_nothing(*c.args[1]))
                 return push_self;
-            // push/concat onto the variable itself, and the library's set into it, may update
-            // in place.
-            if ((c.builtin == BuiltinId::Push || c.builtin == BuiltinId::Concat) && !c.args.empty() &&
-                is_variable(*c.args[0], a.name))
-                return assign_general;
-            if (c.builtin == BuiltinId::None && c.callee == set_symbol() && !c.args.empty() &&
-                is_variable(*c.args[0], a.name))
-                return c.args.size() == 3 && binds_nothing(*c.args[1]) && binds_nothing(*c.args[2]) ? set_self
-                                                                                                    : assign_general;
+            // A built-in or an extension that offers an update in place, called on the variable
+            // itself, may update it where it lies (execute_assign).
+            if (c.library != nullptr && c.library->in_place != InPlaceUpdate::None && !c.args.empty() &&
+                is_variable(*c.args[0], a.name)) {
+                const bool store = c.library->in_place == InPlaceUpdate::StoreElement && !c.names_builtin;
+                return store && c.args.size() == 3 && binds_nothing(*c.args[1]) && binds_nothing(*c.args[2])
+                           ? set_self
+                           : assign_general;
+            }
         }
         return assign;
     }

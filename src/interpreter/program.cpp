@@ -4,7 +4,6 @@
 #include <new>
 #include <stdexcept>
 
-#include "builtins/builtin_id.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/lower.h"
 #include "support/fatal.h"
@@ -39,31 +38,9 @@ bool is_safe_divisor(const Expr& divisor) {
     return false;
 }
 
-// Built-ins whose call is seen from outside: console, random numbers, window and drawing.
-bool builtin_has_effect(BuiltinId id) {
-    switch (id) {
-        case BuiltinId::Print: case BuiltinId::Input:
-        case BuiltinId::Random: case BuiltinId::RandomRange:
-        case BuiltinId::Window: case BuiltinId::Present: case BuiltinId::IsOpen: case BuiltinId::Clear:
-        case BuiltinId::WindowWidth: case BuiltinId::WindowHeight:
-        case BuiltinId::Draw: case BuiltinId::Fill:
-        case BuiltinId::None:  // a user function: anything can happen
-            return true;
-        case BuiltinId::Len: case BuiltinId::Push: case BuiltinId::Pop: case BuiltinId::Reverse:
-        case BuiltinId::Contains: case BuiltinId::Split: case BuiltinId::Slice: case BuiltinId::Upper:
-        case BuiltinId::Lower: case BuiltinId::Concat: case BuiltinId::Typeof: case BuiltinId::IsNumber:
-        case BuiltinId::IsString: case BuiltinId::IsArray: case BuiltinId::IsDict:
-        case BuiltinId::Abs: case BuiltinId::Sqrt: case BuiltinId::Pow: case BuiltinId::Floor:
-        case BuiltinId::Ceil: case BuiltinId::Round: case BuiltinId::Min: case BuiltinId::Max:
-        case BuiltinId::Rect: case BuiltinId::Color: case BuiltinId::Circle: case BuiltinId::Triangle:
-            return false;
-    }
-    return true;
-}
-
-bool any_has_effect(const std::vector<ExprPtr>& exprs) {
+bool any_has_effect(const std::vector<ExprPtr>& exprs, const Library& library) {
     for (const ExprPtr& expr : exprs)
-        if (may_have_visible_effect(*expr)) return true;
+        if (may_have_visible_effect(*expr, library)) return true;
     return false;
 }
 
@@ -113,7 +90,7 @@ void run_script(Interpreter& interp, exec::StmtList program) {
 
 }  // namespace
 
-bool may_have_visible_effect(const Expr& expr) {
+bool may_have_visible_effect(const Expr& expr, const Library& library) {
     check_stack_depth();
     switch (expr.kind) {
         case ExprKind::IntegerLiteral:
@@ -126,39 +103,41 @@ bool may_have_visible_effect(const Expr& expr) {
             const auto& binary = expr.as<BinaryExpr>();
             if ((binary.op == TokenKind::Slash || binary.op == TokenKind::Percent) && !is_safe_divisor(*binary.right))
                 return true;
-            return may_have_visible_effect(*binary.left) || may_have_visible_effect(*binary.right);
+            return may_have_visible_effect(*binary.left, library) || may_have_visible_effect(*binary.right, library);
         }
-        case ExprKind::Unary: return may_have_visible_effect(*expr.as<UnaryExpr>().operand);
+        case ExprKind::Unary: return may_have_visible_effect(*expr.as<UnaryExpr>().operand, library);
         case ExprKind::Call: {
             const auto& call = expr.as<CallExpr>();
-            return builtin_has_effect(find_builtin(symbol_name(call.callee))) || any_has_effect(call.args);
+            // A user function or an extension (the name is no built-in) can do anything.
+            const LibraryFunction* builtin = library.find_builtin(symbol_name(call.callee));
+            return builtin == nullptr || builtin->visible_effect || any_has_effect(call.args, library);
         }
-        case ExprKind::ArrayLiteral: return any_has_effect(expr.as<ArrayLiteralExpr>().elements);
+        case ExprKind::ArrayLiteral: return any_has_effect(expr.as<ArrayLiteralExpr>().elements, library);
         case ExprKind::DictLiteral:
             for (const DictEntry& entry : expr.as<DictLiteralExpr>().entries)
-                if (may_have_visible_effect(*entry.value)) return true;
+                if (may_have_visible_effect(*entry.value, library)) return true;
             return false;
         case ExprKind::Index: {
             const auto& index = expr.as<IndexExpr>();
-            return may_have_visible_effect(*index.target) || may_have_visible_effect(*index.index);
+            return may_have_visible_effect(*index.target, library) || may_have_visible_effect(*index.index, library);
         }
         case ExprKind::Range: {
             const auto& range = expr.as<RangeExpr>();
-            return may_have_visible_effect(*range.start) || may_have_visible_effect(*range.end);
+            return may_have_visible_effect(*range.start, library) || may_have_visible_effect(*range.end, library);
         }
     }
     return true;
 }
 
-void run_program(StmtList&& program, std::vector<std::string> script_arguments) {
-    Interpreter interp;
+void run_program(const Library& library, StmtList&& program, std::vector<std::string> script_arguments) {
+    Interpreter interp(library);
     interp.script_arguments = std::move(script_arguments);
     run_program(interp, std::move(program));
 }
 
 void run_entry(Interpreter& interp, StmtList&& statements) {
     try {
-        const LoweredBlock entry = lower_block(std::move(statements), lowering_for(interp));
+        const LoweredBlock entry = lower_block(std::move(statements), interp.library(), lowering_for(interp));
         for (const exec::Stmt* statement : entry.statements) interp.execute(*statement);
     } catch (const std::length_error&) {
         throw FatalError("out of memory");
@@ -167,7 +146,7 @@ void run_entry(Interpreter& interp, StmtList&& statements) {
 
 void run_program(Interpreter& interp, StmtList&& program) {
     try {
-        const LoweredBlock script = lower_block(std::move(program), lowering_for(interp));
+        const LoweredBlock script = lower_block(std::move(program), interp.library(), lowering_for(interp));
         run_script(interp, script.statements);
     } catch (const std::length_error&) {
         // A container asked for more than it can ever hold: the same as running out.

@@ -296,14 +296,6 @@ inline void Value::truncate_string(std::size_t size) noexcept {
     }
 }
 
-// Display text used by print, concat, input's prompt, split and contains.
-std::string display_string(const Value& value);
-void append_display_string(std::string& out, const Value& value);
-void append_display_string(Value& out, const Value& value);  // `out` holds a String
-// Shortest round-trip digits, positional, no exponent ("3", "2.5", "-0", "inf", "NaN").
-void append_float(std::string& out, double value);
-// "number", "float", "string", "boolean", "array", "dict", "null" or "unknown".
-std::string_view type_name(ValueKind kind);
 bool is_truthy(const Value& value) noexcept;
 
 }  // namespace kovrel

@@ -9,8 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "builtins/builtins.h"
-#include "builtins/extensions.h"
+#include "interpreter/call.h"
 #include "interpreter/fast_arithmetic.h"
 #include "interpreter/indexing.h"
 #include "interpreter/interpreter.h"
@@ -131,8 +130,8 @@ std::string suggestion(I& in, std::string_view name, bool functions_only) {
             best = candidate;
         }
     };
-    for (int i = 0; i < builtin_count; ++i) consider(builtin_name(static_cast<BuiltinId>(i)));
-    for (const ExtensionEntry& entry : extension_table()) consider(entry.name);
+    for (const LibraryFunction& row : in.library().builtins) consider(row.name);
+    for (const LibraryFunction& row : in.library().extensions) consider(row.name);
     const std::size_t symbols = symbol_count();
     for (Symbol s = 0; s < symbols; ++s) {
         if (!in.env.is_bound(s)) continue;
@@ -398,11 +397,10 @@ Value index(I& in, const Expr& e) {
 }
 
 // A call that got fewer arguments than `name` needs: nothing was evaluated.
-void too_few(I& in, const Call& call, std::string_view name, std::size_t needed, bool type_test) {
+void too_few(I& in, const Call& call, std::string_view name, std::size_t needed) {
     warn(in, call, WarningCause::TooFewArguments,
          text({"`", name, "` takes ", std::to_string(needed), " ", arguments_word(needed), " but got ",
-               std::to_string(call.args.size()), ", so the call gives ", type_test ? "false" : "null",
-               " without evaluating them; pass all of them"}));
+               std::to_string(call.args.size()), ", so the call gives null without evaluating them; pass all of them"}));
 }
 
 void check_result(I& in, const Call& call, std::string_view name, const Value& result) {
@@ -413,45 +411,38 @@ void check_result(I& in, const Call& call, std::string_view name, const Value& r
          text({"`", name, "(", argument_kinds(in, call.args), ")` gives null; `", name, "` takes ", expects}));
 }
 
-bool is_type_test(BuiltinId id) {
-    return id == BuiltinId::IsNumber || id == BuiltinId::IsString || id == BuiltinId::IsArray ||
-           id == BuiltinId::IsDict;
+// A call of a library function: its arguments counted before, its result looked at after.
+Value library_call(I& in, const Call& c, std::string_view name) {
+    const std::size_t needed = c.library->min_args;
+    if (c.args.size() < needed) too_few(in, c, name, needed);
+    Value result = call_named(in, c);
+    if (c.args.size() >= needed) check_result(in, c, name, result);
+    return result;
 }
 
 Value call(I& in, const Expr& e) {
     const auto& c = e.as<Call>();
     const std::string& name = symbol_name(c.callee);
-    if (c.builtin != BuiltinId::None) {
-        const auto needed = static_cast<std::size_t>(builtin_min_args(c.builtin));
-        const bool type_test = is_type_test(c.builtin);
-        if (c.args.size() < (type_test ? 1 : needed)) too_few(in, c, name, type_test ? 1 : needed, type_test);
-        Value result = call_named(in, c);
-        if (c.args.size() >= needed) check_result(in, c, name, result);
-        return result;
-    }
+    if (c.names_builtin) return library_call(in, c, name);
     // Reading the binding first runs nothing: the call reads it again, through the routine
     // a run without warnings would use.
     if (in.env.get(c.callee).is(ValueKind::Function)) return eval_routine_for(c, false)(in, c);
     if (in.env.is_bound(c.callee)) {
         warn(in, c, WarningCause::UnboundCall,
-             "`" + name + "` holds " + a_kind(in.env.get(c.callee).kind()) +
-                 ", not a function, so the call gives null without evaluating its arguments; call a function");
+             text({"`", name, "` holds ", a_kind(in.env.get(c.callee).kind()),
+                   ", not a function, so the call gives null without evaluating its arguments; call a function"}));
         return call_named(in, c);
     }
-    const ExtensionEntry* extension = find_extension(name);
-    if (extension == nullptr) {
+    if (c.library == nullptr) {
         const std::string near = suggestion(in, name, true);
+        const std::string fix = near.empty() ? text({"define it with `def ", name, "(...) { ... }` before the call"})
+                                             : text({"did you mean `", near, "`?"});
         warn(in, c, WarningCause::UnboundCall,
-             "`" + name + "` is no built-in and no function here, so the call gives null without evaluating its "
-             "arguments; " + (near.empty() ? "define it with `def " + name + "(...) { ... }` before the call"
-                                           : "did you mean `" + near + "`?"));
+             text({"`", name, "` is no built-in and no function here, so the call gives null without evaluating its "
+                   "arguments; ", fix}));
         return call_named(in, c);
     }
-    const auto needed = static_cast<std::size_t>(extension->min_args);
-    if (c.args.size() < needed) too_few(in, c, name, needed, false);
-    Value result = call_named(in, c);
-    if (c.args.size() >= needed) check_result(in, c, name, result);
-    return result;
+    return library_call(in, c, name);  // an extension
 }
 
 bool test(I& in, const Expr& e) {

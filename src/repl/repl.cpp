@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "builtins/builtin_table.h"
 #include "interpreter/interpreter.h"
 #include "lexer/lexer.h"
 #include "parser/parser.h"
@@ -116,7 +117,7 @@ void run_entry(Interpreter& interpreter, const std::string& text, WarningLog* wa
 }
 
 void interactive_loop(LineReader& reader, WarningLog* warnings) {
-    Interpreter interpreter;
+    Interpreter interpreter(standard_library());
     interpreter.warnings = warnings;
     PendingEntry entry;
     // Lines of the entries run so far: a warning's line counts over the whole session.

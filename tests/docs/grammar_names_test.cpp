@@ -10,12 +10,12 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "builtins/builtin_id.h"
-#include "builtins/extensions.h"
+#include "builtins/builtin_table.h"
 #include "lexer/lexer.h"
 #include "lexer/token.h"
 
@@ -49,16 +49,9 @@ std::vector<std::string> lexer_keywords() {
     return words;
 }
 
-std::vector<std::string> builtin_names() {
+std::vector<std::string> names_of(std::span<const LibraryFunction> table) {
     std::vector<std::string> names;
-    for (int i = 0; i < builtin_count; ++i)
-        names.emplace_back(builtin_name(static_cast<BuiltinId>(i)));
-    return names;
-}
-
-std::vector<std::string> extension_names() {
-    std::vector<std::string> names;
-    for (const ExtensionEntry& entry : extension_table()) names.emplace_back(entry.name);
+    for (const LibraryFunction& row : table) names.emplace_back(row.name);
     return names;
 }
 
@@ -67,8 +60,8 @@ std::vector<std::string> extension_names() {
 std::vector<NameTable> interpreter_tables() {
     return {
         {"keyword", Role::Keyword, lexer_keywords()},
-        {"built-in", Role::Function, builtin_names()},
-        {"extension built-in", Role::Function, extension_names()},
+        {"built-in", Role::Function, names_of(builtin_functions())},
+        {"extension built-in", Role::Function, names_of(extension_functions())},
     };
 }
 

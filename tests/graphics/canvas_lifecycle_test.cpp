@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "builtins/builtin_table.h"
+#include "builtins/library_state.h"
 #include "drawing/canvas.h"
 #include "script_harness.h"
 #include "support/fatal.h"
@@ -239,15 +241,15 @@ class CanvasBuiltins : public CanvasLifecycle {
 protected:
     void SetUp() override {
         CanvasLifecycle::SetUp();
-        interp.canvas.library = &fake;
+        canvas_of(interp).library = &fake;
     }
-    Interpreter interp;
+    Interpreter interp{standard_library()};
 };
 
 TEST_F(CanvasBuiltins, ScriptWithoutWindowMakesNoSdlCall) {
     {
-        Interpreter local;
-        local.canvas.library = &fake;
+        Interpreter local(standard_library());
+        canvas_of(local).library = &fake;
         testing::run_script(local, R"(
             clear()
             present()

@@ -8,6 +8,7 @@
 
 #include "../unit/full_walk_raster.h"
 #include "headless_window.h"
+#include "builtins/library_state.h"
 #include "drawing/raster.h"
 
 namespace kovrel {
@@ -66,7 +67,7 @@ protected:
         HeadlessWindow::SetUp();
         if (IsSkipped()) return;
         run("window(48, 32)");
-        ASSERT_TRUE(interp.canvas.has_window());
+        ASSERT_TRUE(canvas_of(interp).has_window());
     }
 };
 
@@ -161,7 +162,7 @@ TEST_F(Drawing, WrongPairsLeaveTheDrawColourAlone) {
     run("draw(rect(1, 1, 2, 2), 5)");
     run("fill(color(1, 2, 3), color(4, 5, 6))");
     Uint8 r = 0, g = 0, b = 0, a = 0;
-    const Canvas& canvas = interp.canvas;
+    const Canvas& canvas = canvas_of(interp);
     canvas.sdl().GetRenderDrawColor(canvas.window_renderer->renderer(), &r, &g, &b, &a);
     EXPECT_EQ((std::vector<int>{r, g, b, a}), (std::vector<int>{10, 20, 30, 255}));
 }
@@ -237,7 +238,7 @@ protected:
         }
     };
     OneCallEach as_before() {
-        return {draw_point_, draw_line_, interp.canvas.window_renderer->renderer()};
+        return {draw_point_, draw_line_, canvas_of(interp).window_renderer->renderer()};
     }
 
 private:
@@ -266,7 +267,7 @@ TEST_F(DrawingAsBefore, RandomShapesGiveTheSameFrame) {
         std::string script;
         run("clear()");
         auto old_way = as_before();
-        interp.canvas.set_draw_color(10, 200, 30);
+        canvas_of(interp).set_draw_color(10, 200, 30);
         if (kind < 2) {
             const auto r = static_cast<std::uint32_t>(uniform(0, 1) ? uniform(0, 60) : uniform(0, 5000));
             if (kind == 0) testing::full_walk::outline_circle(old_way, v[0], v[1], r);

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "builtins/builtin_table.h"
+#include "builtins/library_state.h"
 #include "interpreter/interpreter.h"
 #include "drawing/sdl_library.h"
 #include "script_harness.h"
@@ -29,7 +31,7 @@ protected:
 
     // The frame as 0xAARRGGBB, row by row.
     std::vector<std::uint32_t> frame() {
-        const Canvas& canvas = interp.canvas;
+        const Canvas& canvas = canvas_of(interp);
         int w = 0, h = 0;
         canvas.sdl().GetWindowSize(canvas.window_renderer->window(), &w, &h);
         std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h);
@@ -54,7 +56,7 @@ protected:
         return lit;
     }
 
-    Interpreter interp;
+    Interpreter interp{standard_library()};
 
 private:
     int width_ = 0;

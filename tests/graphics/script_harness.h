@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "interpreter/interpreter.h"
+#include "interpreter/value_display.h"
 #include "lexer/lexer.h"
 #include "parser/parser.h"
 
@@ -17,7 +18,7 @@ inline void run_script(Interpreter& interp, std::string_view source) {
 
 // The value of one expression written in Kovrel.
 inline Value eval_script(Interpreter& interp, std::string_view expression) {
-    const LoweredBlock program = lower_block(parse_program(tokenize(expression)), interp.lowering);
+    const LoweredBlock program = lower_block(parse_program(tokenize(expression)), interp.library(), interp.lowering);
     if (program.statements.size() != 1 || program.statements[0]->kind != StmtKind::ExprStmt) {
         ADD_FAILURE() << "not one expression: " << expression;
         return Value();

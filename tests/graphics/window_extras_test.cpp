@@ -11,6 +11,7 @@
 #include <string>
 
 #include "headless_window.h"
+#include "builtins/library_state.h"
 #include "drawing/png_file.h"
 #include "support/library_symbol.h"
 
@@ -24,7 +25,7 @@ std::string shown(const Value& v) { return display_string(v); }
 class WindowExtras : public testing::HeadlessWindow {
 protected:
     void push(SDL_Event event) {
-        ASSERT_EQ(interp.canvas.sdl().PushEvent(&event), 1) << interp.canvas.sdl().GetError();
+        ASSERT_EQ(canvas_of(interp).sdl().PushEvent(&event), 1) << canvas_of(interp).sdl().GetError();
     }
     void push_key(Uint32 type, SDL_Keycode code) {
         SDL_Event e{};
@@ -86,7 +87,7 @@ TEST_F(WindowExtras, WithoutAWindow) {
         {"text(0, 0, \"hi\")", "null"},      {"save_frame()", "null"},
     };
     for (const Case& c : cases) EXPECT_EQ(shown(eval(c.call)), c.result) << c.call;
-    EXPECT_FALSE(interp.canvas.sdl_handle) << "no extension opens SDL by itself";
+    EXPECT_FALSE(canvas_of(interp).sdl_handle) << "no extension opens SDL by itself";
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(shown(eval("save_frame(\"a.png\")")), "false");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "save_frame: no window is open\n");
@@ -211,9 +212,9 @@ TEST_F(WindowExtras, SavedFrameReadsBackEqualToTheFrame) {
     ASSERT_TRUE(sdl_handle != nullptr && load_symbol(sdl_handle, "SDL_ConvertSurfaceFormat", convert));
 
     SDL_Surface* loaded = image->Load(file.c_str());
-    ASSERT_NE(loaded, nullptr) << interp.canvas.sdl().GetError();
+    ASSERT_NE(loaded, nullptr) << canvas_of(interp).sdl().GetError();
     SDL_Surface* argb = convert(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-    interp.canvas.sdl().FreeSurface(loaded);
+    canvas_of(interp).sdl().FreeSurface(loaded);
     ASSERT_NE(argb, nullptr);
     ASSERT_EQ(argb->w, 90);
     ASSERT_EQ(argb->h, 70);
@@ -224,7 +225,7 @@ TEST_F(WindowExtras, SavedFrameReadsBackEqualToTheFrame) {
         for (int x = 0; x < 90; ++x)
             if ((row[x] & 0xFFFFFF) != (expected[y * 90 + x] & 0xFFFFFF)) ++differing;
     }
-    interp.canvas.sdl().FreeSurface(argb);
+    canvas_of(interp).sdl().FreeSurface(argb);
     dlclose(sdl_handle);
     EXPECT_EQ(differing, 0);
     fs::remove_all(dir);
@@ -276,7 +277,7 @@ public:
 
 TEST_F(WindowExtras, PresentIsPacedOnlyWithAWindow) {
     CountingClock clock;
-    interp.canvas.pacer.clock = &clock;
+    canvas_of(interp).pacer.clock = &clock;
     run("frame_rate(50)\nfor i in 0..10 { present() }");
     EXPECT_EQ(clock.sleeps, 0) << "no window, no frames to pace";
     run("window(16, 16)\nfor i in 0..101 { present() }");

@@ -18,7 +18,7 @@ protected:
             event.key.keysym.sym = key;
             event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
         }
-        ASSERT_EQ(interp.canvas.sdl().PushEvent(&event), 1) << interp.canvas.sdl().GetError();
+        ASSERT_EQ(canvas_of(interp).sdl().PushEvent(&event), 1) << canvas_of(interp).sdl().GetError();
     }
 };
 
@@ -29,7 +29,7 @@ TEST_F(Window, BeforeWindowNothingHappens) {
     EXPECT_EQ(shown(eval("window_height()")), "null");
     EXPECT_EQ(shown(eval("clear()")), "null");
     EXPECT_EQ(shown(eval("present()")), "null");
-    EXPECT_FALSE(interp.canvas.sdl_handle);
+    EXPECT_FALSE(canvas_of(interp).sdl_handle);
 }
 
 TEST_F(Window, OpensOnceWithTitleAndSize) {
@@ -37,7 +37,7 @@ TEST_F(Window, OpensOnceWithTitleAndSize) {
     EXPECT_EQ(shown(eval("is_open()")), "true");
     EXPECT_EQ(shown(eval("window_width()")), "80");
     EXPECT_EQ(shown(eval("window_height()")), "60");
-    const Canvas& canvas = interp.canvas;
+    const Canvas& canvas = canvas_of(interp);
     EXPECT_STREQ(canvas.sdl().GetWindowTitle(canvas.window_renderer->window()), "Kovrel");
 
     SDL_Window* first = canvas.window_renderer->window();
@@ -58,7 +58,7 @@ TEST_F(Window, WrongArgumentsCreateNothingAndSayNothing) {
     run("window(1)\nwindow(\"a\", 100)\nwindow(100, null)");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(shown(eval("is_open()")), "false");
-    EXPECT_FALSE(interp.canvas.sdl_handle);
+    EXPECT_FALSE(canvas_of(interp).sdl_handle);
 }
 
 TEST_F(Window, TooWideIsRefusedThenALaterCallSucceeds) {
@@ -67,7 +67,7 @@ TEST_F(Window, TooWideIsRefusedThenALaterCallSucceeds) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "Failed to create window: Window width (4294967295) is too high.\n");
     EXPECT_EQ(shown(eval("is_open()")), "false");
-    EXPECT_FALSE(interp.canvas.sdl_handle);
+    EXPECT_FALSE(canvas_of(interp).sdl_handle);
 
     run("window(64, 48)");
     EXPECT_EQ(shown(eval("is_open()")), "true");
@@ -84,16 +84,16 @@ TEST_F(Window, CloseButtonAndEscapeClearIsOpen) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Interpreter fresh;
+        Interpreter fresh(standard_library());
         testing::run_script(fresh, "window(32, 32)");
-        ASSERT_TRUE(fresh.canvas.window_open);
+        ASSERT_TRUE(canvas_of(fresh).window_open);
         SDL_Event event{};
         event.type = c.type;
         event.key.keysym.sym = c.key;
-        ASSERT_EQ(fresh.canvas.sdl().PushEvent(&event), 1);
-        EXPECT_TRUE(fresh.canvas.window_open) << "events wait for present";
+        ASSERT_EQ(canvas_of(fresh).sdl().PushEvent(&event), 1);
+        EXPECT_TRUE(canvas_of(fresh).window_open) << "events wait for present";
         testing::run_script(fresh, "present()");
-        EXPECT_EQ(fresh.canvas.window_open, c.open_after);
+        EXPECT_EQ(canvas_of(fresh).window_open, c.open_after);
     }
 }
 
@@ -102,7 +102,7 @@ TEST_F(Window, AfterCloseTheWindowKeepsWorking) {
     push_event(SDL_QUIT);
     run("present()");
     EXPECT_EQ(shown(eval("is_open()")), "false");
-    EXPECT_TRUE(interp.canvas.has_window());
+    EXPECT_TRUE(canvas_of(interp).has_window());
 
     run("fill(rect(0, 0, 2, 2), color(0, 255, 0))\npresent()");
     EXPECT_EQ(lit_pixels().size(), 4u);

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "builtins/builtin_table.h"
 #include "interpreter/interpreter.h"
 #include "lexer/lexer.h"
 #include "parser/parser.h"
@@ -66,7 +67,7 @@ bool names_main(const exec::Stmt& stmt) {
 // Returns whether it ran to the end.
 bool run_under_budget(Interpreter& interp, std::string_view script) {
     try {
-        const LoweredBlock program = lower_block(parse_program(tokenize(script)), interp.lowering);
+        const LoweredBlock program = lower_block(parse_program(tokenize(script)), interp.library(), interp.lowering);
         for (const exec::Stmt* stmt : program.statements)
             if (!names_main(*stmt)) interp.execute(*stmt);
         return true;
@@ -90,7 +91,7 @@ TEST_P(MemoryBudget, EveryRefusedAllocationStopsTheRunCleanly) {
     {
         // Once without a limit: interned names and lazily built tables stay for the process,
         // and must not count as memory a budgeted run leaves behind.
-        Interpreter warm_up;
+        Interpreter warm_up(standard_library());
         ASSERT_TRUE(run_under_budget(warm_up, script));
         ASSERT_TRUE(run_under_budget(warm_up, next_entry));
     }
@@ -100,7 +101,7 @@ TEST_P(MemoryBudget, EveryRefusedAllocationStopsTheRunCleanly) {
     for (std::size_t extra = 0; !finished; extra += extra < 256 ? 8 : extra / 32) {
         ASSERT_LT(extra, std::size_t{64} << 20) << "never finished";
         {
-            Interpreter interp;
+            Interpreter interp(standard_library());
             set_memory_budget(memory_in_use() + extra);
             finished = run_under_budget(interp, script);
             set_memory_budget(0);
@@ -132,7 +133,7 @@ TEST(TokenReservation, LongLiteralRunsWithinAFewCopiesOfItsSize) {
     const std::string text = "s = \"" + std::string(std::size_t{8} << 20, 'a') + "\"\nn = len(s)\n";
     const std::size_t baseline = memory_in_use();
     set_memory_budget(baseline + 15 * text.size());
-    Interpreter interp;
+    Interpreter interp(standard_library());
     try {
         run_entry(interp, parse_program(tokenize(text)));
     } catch (const std::bad_alloc&) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "builtins/builtin_table.h"
 #include "builtins/builtins.h"
 #include "interpreter/interpreter.h"
 #include "lexer/lexer.h"
@@ -58,7 +59,7 @@ TEST(ToFloatArg, WidensIntegersAndRejectsNonNumbers) {
 // The initialiser of `let x = <source>`.
 bool initialiser_has_effect(const std::string& source) {
     const StmtList program = parse_program(tokenize("let x = " + source));
-    return may_have_visible_effect(*program.at(0)->as<LetStmt>().value);
+    return may_have_visible_effect(*program.at(0)->as<LetStmt>().value, standard_library());
 }
 
 TEST(VisibleEffects, ClassifiesInitialisers) {
@@ -104,7 +105,7 @@ std::string fatal_message(Interpreter& interp, const std::string& source) {
 }
 
 TEST(AbandonedRun, LeavesTheInterpreterAtTopLevel) {
-    Interpreter interp;
+    Interpreter interp(standard_library());
     interp.step_budget = 1000;
     run_entry(interp, "x = 1 def spin(x) { while true { } }");
     EXPECT_EQ(fatal_message(interp, "spin(2)"), "step budget exhausted");
@@ -114,7 +115,7 @@ TEST(AbandonedRun, LeavesTheInterpreterAtTopLevel) {
 }
 
 TEST(AbandonedRun, InterruptStopsALoopAndIsConsumed) {
-    Interpreter interp;
+    Interpreter interp(standard_library());
     interrupt_requested.store(true);
     EXPECT_EQ(fatal_message(interp, "def f() { while true { } } f()"), "interrupted");
     EXPECT_FALSE(interrupt_requested.load());
@@ -122,7 +123,7 @@ TEST(AbandonedRun, InterruptStopsALoopAndIsConsumed) {
 }
 
 TEST(AbandonedRun, RunawayRecursionStopsWithAMessage) {
-    Interpreter interp;
+    Interpreter interp(standard_library());
     EXPECT_EQ(fatal_message(interp, "def f(n) { return f(n + 1) } f(0)"), "maximum recursion depth exceeded");
     EXPECT_EQ(interp.env.call_depth(), 0u);
 }
@@ -135,7 +136,7 @@ TEST(AbandonedRun, FailedUpdateInPlaceKeepsTheOldValue) {
         "b = a a = set(a, 0, t)",  // shared: the store must copy the array first
     };
     for (const std::string& update : updates) {
-        Interpreter interp;
+        Interpreter interp(standard_library());
         // A megabyte of text, doubled a few times; an array filled to a power of two, so
         // the next push must reallocate.
         run_entry(interp, "t = \"x\" i = 0 while i < 20 { t = t + t i += 1 } s = t + \"\" "

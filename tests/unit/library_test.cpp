@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "builtins/builtin_table.h"
 #include "interpreter/dict.h"
 #include "interpreter/interpreter.h"
 #include "lexer/lexer.h"
@@ -40,7 +41,7 @@ TEST(SetInPlace, StoresIntoTheVariablesOwnArrayAndCopiesWhenShared) {
         {"def set(x, i, v) { return x } a = set(a, 3, 7)", true},  // a user's set: nothing stored
     };
     for (const Case& c : cases) {
-        Interpreter interp;
+        Interpreter interp(standard_library());
         run_entry(interp, "a = [] for i in 0..1000 { a = push(a, i) }");
         const void* before = array_payload(interp, "a");
         run_entry(interp, c.update);
@@ -51,11 +52,11 @@ TEST(SetInPlace, StoresIntoTheVariablesOwnArrayAndCopiesWhenShared) {
 // The interactive loop abandons an entry that runs out of memory and goes on with the
 // variable as it was before the entry.
 TEST(SetInPlace, RefusedStoreKeepsTheOldValue) {
-    Interpreter interp;
+    Interpreter interp(standard_library());
     // Three keys fill the map's first table: a fourth makes it allocate a larger one.
     run_entry(interp, "d = {a: 1, b: 2, c: 3}");
     ASSERT_EQ(interp.env.get(intern("d")).as_dict().size(), 3u);
-    const LoweredBlock update = lower_block(parse_program(tokenize("d = set(d, \"fourth\", 4)")), interp.lowering);
+    const LoweredBlock update = lower_block(parse_program(tokenize("d = set(d, \"fourth\", 4)")), interp.library(), interp.lowering);
     set_memory_budget(memory_in_use() + 16);  // below the larger table
     bool failed = false;
     try {
@@ -74,12 +75,12 @@ TEST(SetInPlace, RefusedStoreKeepsTheOldValue) {
 TEST(VisibleEffects, LibraryCallsCountAsUserFunctionCalls) {
     for (const char* source : {"str(1)", "keys({a: 1})", "args()", "len(format(\"{}\", 1))"}) {
         const StmtList program = parse_program(tokenize(std::string("let x = ") + source));
-        EXPECT_TRUE(may_have_visible_effect(*program.at(0)->as<LetStmt>().value)) << source;
+        EXPECT_TRUE(may_have_visible_effect(*program.at(0)->as<LetStmt>().value, standard_library())) << source;
     }
 }
 
 TEST(Args, WordsThatAreNotUtf8GetReplacementCharacters) {
-    Interpreter interp;
+    Interpreter interp(standard_library());
     interp.script_arguments = {"plain", "caf\xc3\xa9", "\xff", "a\xc3", "\xed\xa0\x80"};
     run_entry(interp, "r = args()");
     const Value& r = interp.env.get(intern("r"));

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "builtins/builtin_table.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/lower.h"
 #include "lexer/lexer.h"
@@ -17,17 +19,32 @@ LoweredBlock lower_source(const std::string& source, bool general = false) {
     const std::vector<Token> tokens = tokenize(source, &positions);
     LoweringOptions options;
     options.general_routines = general;
-    return lower_block(parse_program(tokens, &positions), options);
+    return lower_block(parse_program(tokens, &positions), standard_library(), options);
 }
 
-TEST(Lowering, CallsKnowTheirBuiltin) {
-    const LoweredBlock program = lower_source("print(1) printx(2) Print(3) random_range(1, 2)");
-    ASSERT_EQ(program.statements.size(), 4u);
-    const BuiltinId expected[] = {BuiltinId::Print, BuiltinId::None, BuiltinId::None, BuiltinId::RandomRange};
+// A built-in is fixed by its name; an extension is only a candidate, reached while the name
+// is bound to nothing; any other name has neither.
+TEST(Lowering, CallsKnowTheirLibraryFunction) {
+    const LoweredBlock program = lower_source("print(1) printx(2) Print(3) random_range(1, 2) keys(d)");
+    ASSERT_EQ(program.statements.size(), 5u);
+    const auto extension = [](std::string_view name) { return standard_library().find_extension(name); };
+    struct Expected {
+        const LibraryFunction* builtin;
+        const LibraryFunction* extension;
+    };
+    const Expected expected[] = {
+        {&builtin_function(BuiltinId::Print), nullptr},
+        {nullptr, nullptr},
+        {nullptr, nullptr},
+        {&builtin_function(BuiltinId::RandomRange), nullptr},
+        {nullptr, extension("keys")},
+    };
+    ASSERT_NE(extension("keys"), nullptr);
     for (std::size_t i = 0; i < program.statements.size(); ++i) {
         const exec::Expr& e = *program.statements[i]->as<exec::ExprStmt>().expr;
         ASSERT_EQ(e.kind, ExprKind::Call);
-        EXPECT_EQ(e.as<exec::Call>().builtin, expected[i]) << i;
+        EXPECT_EQ(e.as<exec::Call>().builtin(), expected[i].builtin) << i;
+        EXPECT_EQ(e.as<exec::Call>().extension(), expected[i].extension) << i;
     }
 }
 
@@ -48,7 +65,7 @@ TEST(Lowering, NodesKeepWhereTheyStart) {
 // interactive loop, including functions defined inside functions.
 TEST(Lowering, FunctionBodiesOutliveTheirEntry) {
     for (const bool general : {false, true}) {
-        Interpreter interp;
+        Interpreter interp(standard_library());
         interp.lowering.general_routines = general;
         run_entry(interp, parse_program(tokenize("def outer() { def inner(m) { return m * 2 } return inner }")));
         run_entry(interp, parse_program(tokenize("g = outer()")));

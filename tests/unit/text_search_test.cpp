@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "builtins/builtin_table.h"
 #include "interpreter/interpreter.h"
 #include "lexer/lexer.h"
 #include "parser/parser.h"
@@ -75,12 +76,12 @@ TEST(TextSearch, PendingInterruptEndsALongSearch) {
 // split with millions of pieces (short separators, or the empty one) looks at the flag
 // between pieces, where no single search runs long.
 TEST(TextSearch, LongSplitsHonourAPendingInterrupt) {
-    Interpreter interp;
+    Interpreter interp(standard_library());
     std::string text;
     for (int i = 0; i < 200000; ++i) text += "a,";
     interp.set_variable(intern("s"), Value::string(text));
     for (const char* source : {"p = split(s, \",\")", "p = split(s, \"\")", "p = split(s, \"a,\")"}) {
-        const LoweredBlock program = lower_block(parse_program(tokenize(source)), interp.lowering);
+        const LoweredBlock program = lower_block(parse_program(tokenize(source)), interp.library(), interp.lowering);
         interrupt_requested.store(true);
         EXPECT_THROW(interp.execute(*program.statements[0]), FatalError) << source;
         EXPECT_FALSE(interrupt_requested.load()) << source;

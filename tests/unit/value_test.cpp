@@ -8,6 +8,7 @@
 
 #include "interpreter/dict.h"
 #include "interpreter/value.h"
+#include "interpreter/value_display.h"
 #include "interpreter/exec_tree.h"
 
 namespace kovrel {

@@ -1,4 +1,4 @@
-#include "builtins/element_store.h"
+#include "interpreter/element_store.h"
 
 #include <cstdint>
 #include <utility>
