@@ -360,12 +360,8 @@ Value unary(I& in, const Expr& e) {
     return result;
 }
 
-Value index(I& in, const Expr& e) {
-    const auto& x = e.as<Index>();
-    const Value target = in.evaluate(*x.target);
-    const Value key = in.evaluate(*x.index);
-    Value result = index_value(target, key);
-    if (!result.is_null()) return result;
+// Why `target[key]` gave null.
+[[gnu::cold, gnu::noinline]] void explain_index(I& in, const Index& x, const Value& target, const Value& key) {
     if (target.is(ValueKind::Array) && key.is(ValueKind::Integer)) {
         const std::int64_t i = key.as_integer();
         const std::size_t size = target.as_array().size();
@@ -393,7 +389,44 @@ Value index(I& in, const Expr& e) {
         warn(in, x, WarningCause::OperandKinds,
              "indexing " + a_kind(target.kind()) + " gives null; only Arrays and Dicts can be indexed");
     }
+}
+
+
+Value index(I& in, const Expr& e) {
+    const auto& x = e.as<Index>();
+    const Value target = in.evaluate(*x.target);
+    const Value key = in.evaluate(*x.index);
+    Value result = index_value(target, key);
+    if (result.is_null()) explain_index(in, x, target, key);
     return result;
+}
+
+// `a[i]`, `a[0]`, `d.name`: nothing runs between reading the container and the key, so both
+// are read where they lie.
+Value variable_index(I& in, const Expr& e) {
+    const auto& x = e.as<Index>();
+    const Value& target = in.env.get(x.target->as<Variable>().name);
+    Value key_value;
+    const Value* key = &key_value;
+    switch (x.index->kind) {
+        case ExprKind::Variable: key = &in.env.get(x.index->as<Variable>().name); break;
+        case ExprKind::IntegerLiteral: key_value = Value::integer(x.index->as<IntegerLiteral>().value); break;
+        default: key = &x.index->as<StringLiteral>().value; break;
+    }
+    Value result = index_value(target, *key);
+    if (result.is_null()) [[unlikely]] {
+        explain_operand(in, *x.target, target);
+        explain_operand(in, *x.index, *key);
+        explain_index(in, x, target, *key);
+    }
+    return result;
+}
+
+EvalRoutine index_routine(const Index& x) {
+    if (x.target->kind != ExprKind::Variable) return index;
+    const ExprKind k = x.index->kind;
+    if (k == ExprKind::Variable || k == ExprKind::IntegerLiteral || k == ExprKind::StringLiteral) return variable_index;
+    return index;
 }
 
 // A call that got fewer arguments than `name` needs: nothing was evaluated.
@@ -420,13 +453,10 @@ Value library_call(I& in, const Call& c, std::string_view name) {
     return result;
 }
 
-Value call(I& in, const Expr& e) {
-    const auto& c = e.as<Call>();
+// Every call but that of a bound user function.
+[[gnu::noinline]] Value explained_call(I& in, const Call& c) {
     const std::string& name = symbol_name(c.callee);
     if (c.names_builtin) return library_call(in, c, name);
-    // Reading the binding first runs nothing: the call reads it again, through the routine
-    // a run without warnings would use.
-    if (in.env.get(c.callee).is(ValueKind::Function)) return eval_routine_for(c, false)(in, c);
     if (in.env.is_bound(c.callee)) {
         warn(in, c, WarningCause::UnboundCall,
              text({"`", name, "` holds ", a_kind(in.env.get(c.callee).kind()),
@@ -443,6 +473,15 @@ Value call(I& in, const Expr& e) {
         return call_named(in, c);
     }
     return library_call(in, c, name);  // an extension
+}
+
+Value call(I& in, const Expr& e) {
+    const auto& c = e.as<Call>();
+    // Reading the binding first runs nothing: a user function is called through the routine
+    // a run without warnings would use, which reads it again.
+    if (!c.names_builtin && in.env.get(c.callee).is(ValueKind::Function)) [[likely]]
+        return eval_routine_for(c, false)(in, c);
+    return explained_call(in, c);
 }
 
 bool test(I& in, const Expr& e) {
@@ -466,7 +505,7 @@ EvalRoutine warning_eval_routine_for(const Expr& node) {
         case ExprKind::Variable: return variable;
         case ExprKind::Binary: return binary_routine(node.as<Binary>());
         case ExprKind::Unary: return node.as<Unary>().op == TokenKind::Minus ? unary : eval_routine_for(node, true);
-        case ExprKind::Index: return index;
+        case ExprKind::Index: return index_routine(node.as<Index>());
         case ExprKind::Call: return call;
         case ExprKind::IntegerLiteral:
         case ExprKind::FloatLiteral:
