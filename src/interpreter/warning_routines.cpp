@@ -74,27 +74,6 @@ std::string text(std::initializer_list<std::string_view> pieces) {
 
 std::string a_kind(ValueKind kind) { return text({article(kind), kind_name(kind)}); }
 
-std::string_view operator_text(TokenKind op) {
-    switch (op) {
-        case TokenKind::Plus: return "+";
-        case TokenKind::Minus: return "-";
-        case TokenKind::Star: return "*";
-        case TokenKind::Slash: return "/";
-        case TokenKind::Percent: return "%";
-        case TokenKind::StarStar: return "**";
-        case TokenKind::EqEq: return "==";
-        case TokenKind::NotEq: return "!=";
-        case TokenKind::Lt: return "<";
-        case TokenKind::Gt: return ">";
-        case TokenKind::LtEq: return "<=";
-        case TokenKind::GtEq: return ">=";
-        case TokenKind::KwAnd: return "and";
-        case TokenKind::KwOr: return "or";
-        case TokenKind::KwNot: return "not";
-        default: return "?";
-    }
-}
-
 bool is_comparison(TokenKind op) {
     return op == TokenKind::EqEq || op == TokenKind::NotEq || op == TokenKind::Lt || op == TokenKind::Gt ||
            op == TokenKind::LtEq || op == TokenKind::GtEq;

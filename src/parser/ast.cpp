@@ -340,4 +340,39 @@ StmtList clone(const StmtList& list) {
     return out;
 }
 
+std::string_view operator_text(TokenKind kind) {
+    switch (kind) {
+        case TokenKind::KwOr: return "or";
+        case TokenKind::KwAnd: return "and";
+        case TokenKind::KwNot: return "not";
+        case TokenKind::EqEq: return "==";
+        case TokenKind::NotEq: return "!=";
+        case TokenKind::Lt: return "<";
+        case TokenKind::Gt: return ">";
+        case TokenKind::LtEq: return "<=";
+        case TokenKind::GtEq: return ">=";
+        case TokenKind::Plus: return "+";
+        case TokenKind::Minus: return "-";
+        case TokenKind::Star: return "*";
+        case TokenKind::Slash: return "/";
+        case TokenKind::Percent: return "%";
+        case TokenKind::StarStar: return "**";
+        case TokenKind::PlusEq: return "+=";
+        case TokenKind::MinusEq: return "-=";
+        case TokenKind::StarEq: return "*=";
+        case TokenKind::SlashEq: return "/=";
+        case TokenKind::KwLet: case TokenKind::KwDef: case TokenKind::KwReturn: case TokenKind::KwIf:
+        case TokenKind::KwElse: case TokenKind::KwWhile: case TokenKind::KwFor: case TokenKind::KwIn:
+        case TokenKind::KwBreak: case TokenKind::KwContinue: case TokenKind::KwTrue: case TokenKind::KwFalse:
+        case TokenKind::KwMatch: case TokenKind::KwTry: case TokenKind::KwCatch: case TokenKind::KwGlobal:
+        case TokenKind::Ident: case TokenKind::IntLit: case TokenKind::FloatLit: case TokenKind::StrLit:
+        case TokenKind::Eq: case TokenKind::LParen: case TokenKind::RParen: case TokenKind::LBrace:
+        case TokenKind::RBrace: case TokenKind::LBracket: case TokenKind::RBracket: case TokenKind::Comma:
+        case TokenKind::Colon: case TokenKind::Semicolon: case TokenKind::Arrow: case TokenKind::FatArrow:
+        case TokenKind::Dot: case TokenKind::Question: case TokenKind::Eof:
+            break;
+    }
+    return token_kind_name(kind);  // never an operator in a well-formed tree
+}
+
 }  // namespace kovrel

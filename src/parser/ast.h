@@ -156,6 +156,9 @@ template <class Node> void set_source_position(Node& node, SourcePos at) {
 template <class T, class... Args> ExprPtr make_expr(Args&&... args) { return ExprPtr(new T(std::forward<Args>(args)...)); }
 template <class T, class... Args> StmtPtr make_stmt(Args&&... args) { return StmtPtr(new T(std::forward<Args>(args)...)); }
 
+// The operator as written in a script ("+", "and", "+="); the kind's name for a kind that is none.
+std::string_view operator_text(TokenKind kind);
+
 // Independent deep copies (for tests and tools).
 ExprPtr clone(const Expr& e);
 StmtPtr clone(const Stmt& s);
