@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <optional>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -216,6 +217,17 @@ Value variable(I& in, const Expr& e) {
     return value;
 }
 
+// What to write instead of an operator on kinds it does not join.
+std::string operands_fix(TokenKind op, ValueKind l, ValueKind r) {
+    if (is_number(l) && is_number(r) && l != r)
+        return "numbers mix only with their own kind: write `2.0` for a Float, or convert with `float(n)` or `floor(x)`";
+    if ((l == ValueKind::String) != (r == ValueKind::String) && op == TokenKind::Plus)
+        return "join texts with `concat(a, b)`, or convert with `str(x)`";
+    if (l == ValueKind::Null || r == ValueKind::Null) return "an operand is null: look where it was set";
+    if (l != r) return "operators apply only between values of one kind";
+    return text({"`", operator_text(op), "` does not apply to ", kind_name(l), " values"});
+}
+
 // Why `left op right` gave what it gave, when that is a surprise.
 void explain_binary(I& in, const Binary& b, const Value& left, const Value& right, const Value& result) {
     const ValueKind l = left.kind();
@@ -240,18 +252,7 @@ void explain_binary(I& in, const Binary& b, const Value& left, const Value& righ
              "to test for null write `typeof(v) == \"null\"`");
         return;
     }
-    std::string fix;
-    if (is_number(l) && is_number(r) && l != r) {
-        fix = "numbers mix only with their own kind: write `2.0` for a Float, or convert with `float(n)` or `floor(x)`";
-    } else if ((l == ValueKind::String) != (r == ValueKind::String) && b.op == TokenKind::Plus) {
-        fix = "join texts with `concat(a, b)`, or convert with `str(x)`";
-    } else if (l == ValueKind::Null || r == ValueKind::Null) {
-        fix = "an operand is null: look where it was set";
-    } else if (l != r) {
-        fix = "operators apply only between values of one kind";
-    } else {
-        fix = text({"`", operator_text(b.op), "` does not apply to ", kind_name(l), " values"});
-    }
+    const std::string fix = operands_fix(b.op, l, r);
     warn(in, b, WarningCause::OperandKinds, text({"`", shown, "` gives null; ", fix}));
 }
 
@@ -470,6 +471,52 @@ bool test(I& in, const Expr& e) {
 
 // ---- statements
 
+// The kind an expression gives, when it can be told without running anything.
+std::optional<ValueKind> known_kind(I& in, const Expr& e) {
+    switch (e.kind) {
+        case ExprKind::IntegerLiteral: return ValueKind::Integer;
+        case ExprKind::FloatLiteral: return ValueKind::Float;
+        case ExprKind::StringLiteral: return ValueKind::String;
+        case ExprKind::BooleanLiteral: return ValueKind::Boolean;
+        case ExprKind::Variable: return in.env.get(e.as<Variable>().name).kind();
+        case ExprKind::Binary:
+        case ExprKind::Unary:
+        case ExprKind::Call:
+        case ExprKind::ArrayLiteral:
+        case ExprKind::DictLiteral:
+        case ExprKind::Index:
+        case ExprKind::Range:
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+TokenKind operator_of_compound(TokenKind compound) {
+    if (compound == TokenKind::PlusEq) return TokenKind::Plus;
+    if (compound == TokenKind::MinusEq) return TokenKind::Minus;
+    if (compound == TokenKind::StarEq) return TokenKind::Star;
+    return TokenKind::Slash;
+}
+
+// `name += e` and friends: only the variable's kind is noted before (a copy of its value
+// would make an in-place append copy the text), and a variable left null is explained.
+void compound_assign(I& in, const Stmt& s) {
+    const auto& a = s.as<CompoundAssign>();
+    const ValueKind before = in.env.get(a.name).kind();
+    exec_routine_for(s, false)(in, s);
+    if (!in.env.get(a.name).is_null()) [[likely]] return;
+    const std::string& name = symbol_name(a.name);
+    const std::optional<ValueKind> right = known_kind(in, *a.value);
+    const TokenKind op = operator_of_compound(a.op);
+    std::string fix;
+    if (before == ValueKind::Null) fix = text({"`", name, "` was null before: bound to nothing, or null from earlier"});
+    else if (right) fix = operands_fix(op, before, *right);
+    else fix = text({"`", operator_text(op), "` does not join ", a_kind(before), " with the value on the right"});
+    const std::string kinds = right ? text({" (", kind_name(before), " ", operator_text(a.op), " ", kind_name(*right), ")"}) : "";
+    warn(in, a, WarningCause::OperandKinds,
+         text({"`", name, " ", operator_text(a.op), " ...`", kinds, " leaves `", name, "` null; ", fix}));
+}
+
 void try_statement(I& in, const Stmt& s) {
     warn(in, s, WarningCause::TryCannotFail,
          "this `try` never catches anything: no operation makes an error, so its handler never runs; "
@@ -502,6 +549,7 @@ TestRoutine warning_test_routine_for(const Expr&) { return test; }
 
 ExecRoutine warning_exec_routine_for(const Stmt& node) {
     if (node.kind == StmtKind::Try) return try_statement;
+    if (node.kind == StmtKind::CompoundAssign) return compound_assign;
     return statement_routine_with_warnings(node);
 }
 
