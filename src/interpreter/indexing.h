@@ -9,13 +9,15 @@
 
 namespace kovrel {
 
+// Element i of an Array's items; Null out of range.
+[[nodiscard]] inline Value array_element(const std::vector<Value>& items, std::int64_t i) {
+    if (i < 0 || static_cast<std::uint64_t>(i) >= items.size()) return Value();
+    return items[static_cast<std::size_t>(i)];
+}
+
 [[nodiscard]] inline Value index_value(const Value& target, const Value& index) {
-    if (target.is(ValueKind::Array) && index.is(ValueKind::Integer)) {
-        const std::vector<Value>& items = target.as_array();
-        const std::int64_t i = index.as_integer();
-        if (i < 0 || static_cast<std::uint64_t>(i) >= items.size()) return Value();
-        return items[static_cast<std::size_t>(i)];
-    }
+    if (target.is(ValueKind::Array) && index.is(ValueKind::Integer))
+        return array_element(target.as_array(), index.as_integer());
     if (target.is(ValueKind::Dict) && index.is(ValueKind::String)) {
         const Value* found = target.as_dict().find(index);
         return found != nullptr ? *found : Value();
@@ -30,12 +32,8 @@ namespace kovrel {
     return index_value(target, index);
 }
 [[nodiscard]] inline Value index_mostly_array(const Value& target, const Value& index) {
-    if (target.is(ValueKind::Array) && index.is(ValueKind::Integer)) {
-        const std::vector<Value>& items = target.as_array();
-        const std::int64_t i = index.as_integer();
-        if (i < 0 || static_cast<std::uint64_t>(i) >= items.size()) return Value();
-        return items[static_cast<std::size_t>(i)];
-    }
+    if (target.is(ValueKind::Array) && index.is(ValueKind::Integer))
+        return array_element(target.as_array(), index.as_integer());
     return index_other_than_array(target, index);
 }
 
