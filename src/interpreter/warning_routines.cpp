@@ -168,28 +168,34 @@ std::string_view expected_arguments(std::string_view name) {
     return {};
 }
 
-// The kinds of the arguments as far as they can be read again without running anything:
-// literals and variables; anything else is "...".
+// The kind an expression gives, when it can be told without running anything.
+std::optional<ValueKind> known_kind(I& in, const Expr& e) {
+    switch (e.kind) {
+        case ExprKind::IntegerLiteral: return ValueKind::Integer;
+        case ExprKind::FloatLiteral: return ValueKind::Float;
+        case ExprKind::StringLiteral: return ValueKind::String;
+        case ExprKind::BooleanLiteral: return ValueKind::Boolean;
+        case ExprKind::Variable: return in.env.get(e.as<Variable>().name).kind();
+        case ExprKind::Binary:
+        case ExprKind::Unary:
+        case ExprKind::Call:
+        case ExprKind::ArrayLiteral:
+        case ExprKind::DictLiteral:
+        case ExprKind::Index:
+        case ExprKind::Range:
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// The kinds of the arguments as far as they can be told without running anything: literals
+// and variables; anything else is "...".
 std::string argument_kinds(I& in, ExprList args) {
     std::string out;
     for (const Expr* arg : args) {
         if (!out.empty()) out += ", ";
-        switch (arg->kind) {
-            case ExprKind::IntegerLiteral: out += "Integer"; break;
-            case ExprKind::FloatLiteral: out += "Float"; break;
-            case ExprKind::StringLiteral: out += "String"; break;
-            case ExprKind::BooleanLiteral: out += "Boolean"; break;
-            case ExprKind::Variable: out += kind_name(in.env.get(arg->as<Variable>().name).kind()); break;
-            case ExprKind::Binary:
-            case ExprKind::Unary:
-            case ExprKind::Call:
-            case ExprKind::ArrayLiteral:
-            case ExprKind::DictLiteral:
-            case ExprKind::Index:
-            case ExprKind::Range:
-                out += "...";
-                break;
-        }
+        const std::optional<ValueKind> kind = known_kind(in, *arg);
+        out += kind ? kind_name(*kind) : "...";
     }
     return out;
 }
@@ -470,26 +476,6 @@ bool test(I& in, const Expr& e) {
 }
 
 // ---- statements
-
-// The kind an expression gives, when it can be told without running anything.
-std::optional<ValueKind> known_kind(I& in, const Expr& e) {
-    switch (e.kind) {
-        case ExprKind::IntegerLiteral: return ValueKind::Integer;
-        case ExprKind::FloatLiteral: return ValueKind::Float;
-        case ExprKind::StringLiteral: return ValueKind::String;
-        case ExprKind::BooleanLiteral: return ValueKind::Boolean;
-        case ExprKind::Variable: return in.env.get(e.as<Variable>().name).kind();
-        case ExprKind::Binary:
-        case ExprKind::Unary:
-        case ExprKind::Call:
-        case ExprKind::ArrayLiteral:
-        case ExprKind::DictLiteral:
-        case ExprKind::Index:
-        case ExprKind::Range:
-            return std::nullopt;
-    }
-    return std::nullopt;
-}
 
 TokenKind operator_of_compound(TokenKind compound) {
     if (compound == TokenKind::PlusEq) return TokenKind::Plus;

@@ -17,8 +17,7 @@ std::size_t WarningLog::PlaceHash::operator()(const Place& place) const noexcept
 
 void WarningLog::warn(SourcePos at, WarningCause cause, std::string_view text) {
     const bool known = at.line != 0;
-    const std::uint64_t line = known ? std::uint64_t{at.line} : 0;
-    if (!seen_.insert(Place{line, at.column, cause}).second) return;
+    if (!seen_.insert(Place{at.line, at.column, cause}).second) return;
     ++distinct_;
     if (distinct_ > shown_limit) {
         ++unshown_;
@@ -29,7 +28,7 @@ void WarningLog::warn(SourcePos at, WarningCause cause, std::string_view text) {
     out.append(source_name_);
     if (known) {
         out.push_back(':');
-        out.append(std::to_string(line));
+        out.append(std::to_string(at.line));
         out.push_back(':');
         out.append(std::to_string(at.column));
     }
@@ -43,7 +42,7 @@ void WarningLog::warn(SourcePos at, WarningCause cause, std::string_view text) {
 
 std::string WarningLog::place_text(SourcePos at) const {
     if (at.line == 0) return "?";
-    return std::to_string(std::uint64_t{at.line}) + ":" + std::to_string(at.column);
+    return std::to_string(at.line) + ":" + std::to_string(at.column);
 }
 
 void WarningLog::finish() {

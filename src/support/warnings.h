@@ -52,7 +52,7 @@ public:
     // Control characters in `text` are written as "?", so a warning stays one line.
     void warn(SourcePos at, WarningCause cause, std::string_view text);
 
-    // "line:column" as warn() would write `at` (the line base added); "?" when unknown. For
+    // "line:column" as warn() would write `at`; "?" when unknown. For
     // a warning that cites a second place.
     std::string place_text(SourcePos at) const;
 
@@ -65,7 +65,7 @@ public:
 
 private:
     struct Place {
-        std::uint64_t line;  // with the line base added: may exceed 32 bits
+        std::uint32_t line;
         std::uint32_t column;
         WarningCause cause;
         friend bool operator==(const Place&, const Place&) = default;
