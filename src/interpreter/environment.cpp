@@ -50,9 +50,18 @@ void Environment::clear() noexcept {
         state.global = Value();
         state.global_bound = false;
     }
-    while (!frames_.empty()) pop_call();
-    for (std::uint32_t i = binding_count_; i > 0; --i) bindings_[i - 1].~Binding();
+    end_all_calls();
+}
+
+void Environment::end_all_calls() noexcept {
+    for (std::uint32_t i = binding_count_; i > 0; --i) {
+        Binding& binding = bindings_[i - 1];
+        symbols_[binding.name].top = binding.shadowed;
+        binding.~Binding();
+    }
     binding_count_ = 0;
+    frame_start_ = no_binding;
+    call_depth_ = 0;
 }
 
 }  // namespace kovrel

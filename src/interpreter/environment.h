@@ -12,9 +12,10 @@
 // The per-symbol stacks are threaded through one array, `bindings_`: every entry names its
 // symbol and the entry it shadows. Because a call's bindings are all made while it is the
 // innermost call (deeper calls have returned and popped theirs by then), the entries of
-// each active call form one contiguous run, and `frames_` records where each run begins.
-// So "the top entry belongs to the current call" is one comparison, and popping a call
-// walks back exactly the entries it pushed.
+// each active call form one contiguous run. The innermost run's start is `frame_start_`; a
+// call keeps the start of the run it hides in its own frame (begin_call gives it, end_call
+// takes it back), so no per-call list is kept. "The top entry belongs to the current call"
+// is one comparison, and ending a call walks back exactly the entries it pushed.
 //
 // The entries lie in one buffer of our own rather than a std::vector: a call appends its
 // parameters with the room made once, and returning resets each symbol's top and releases
@@ -39,7 +40,7 @@ public:
 
     [[nodiscard]] Value lookup(Symbol name) const { return get(name); }
     // The bound value in place (Null when unbound). Valid only until the next binding
-    // change: any set, push_call or pop_call may move it.
+    // change: any set, begin_call or end_call may move it.
     [[nodiscard]] const Value& get(Symbol name) const noexcept {
         if (name >= symbol_count_) return unbound_;
         const SymbolState& state = symbols_[name];
@@ -64,23 +65,30 @@ public:
     [[nodiscard]] bool is_declared_global(Symbol name) const noexcept {
         return name < symbol_count_ && symbols_[name].declared_global;
     }
-    void push_call() {
-        frames_.push_back(frame_start_);
+    // Starts a call's run of bindings. The result is what end_call needs to bring back the
+    // run of the call that was innermost before.
+    [[nodiscard]] std::uint32_t begin_call() noexcept {
+        ++call_depth_;
+        const std::uint32_t outer_start = frame_start_;
         frame_start_ = binding_count_;
+        return outer_start;
     }
-    void pop_call() noexcept {
-        const std::uint32_t start = frame_start_;
-        frame_start_ = frames_.back();
-        frames_.pop_back();
-        Binding* const first = bindings_ + start;
+    // Ends the innermost call: its bindings go, each name's outer binding shows again.
+    void end_call(std::uint32_t outer_start) noexcept {
+        Binding* const first = bindings_ + frame_start_;
         for (Binding* binding = bindings_ + binding_count_; binding != first;) {
             --binding;
             symbols_[binding->name].top = binding->shadowed;
             binding->~Binding();
         }
-        binding_count_ = start;
+        binding_count_ = frame_start_;
+        frame_start_ = outer_start;
+        --call_depth_;
     }
-    // Binds the parameters of the call just pushed: names[i] to values[i] (moved from) by the
+    // Ends every active call at once (a run abandoned by a fatal error, in the interactive
+    // loop): back to the globals alone.
+    void end_all_calls() noexcept;
+    // Binds the parameters of the call just begun: names[i] to values[i] (moved from) by the
     // write rule, for as many as both have. The same as set() for each in turn, in one pass
     // with the room made once.
     void bind_parameters(const std::vector<Symbol>& names, std::span<Value> values) {
@@ -99,7 +107,7 @@ public:
             state.top = binding_count_++;
         }
     }
-    std::size_t call_depth() const noexcept { return frames_.size(); }
+    std::size_t call_depth() const noexcept { return call_depth_; }
 
     // The slot that a read of `name` returns and a set of `name` would overwrite, when
     // these are one and the same (else null). An in-place update empties it before changing
@@ -175,7 +183,7 @@ private:
     // Where the innermost call's run of bindings_ begins; no_binding at top level, so that
     // "the top entry belongs to the current call" is false there without another test.
     std::uint32_t frame_start_ = no_binding;
-    std::vector<std::uint32_t> frames_;     // the frame_start_ of each call below the innermost
+    std::uint32_t call_depth_ = 0;          // calls active now
 };
 
 }  // namespace kovrel

@@ -180,6 +180,10 @@ struct FunctionBody : HeapObject {
     std::vector<Symbol> params;
     NodeArena arena;  // holds the body's nodes
     exec::StmtList body;
+    // When the body ends in `return e`, lowering may keep `e` here and the statements before
+    // it in `body`: a call then gives e's value straight back instead of through the pending
+    // return (Interpreter::run_body runs the two exactly as the whole body would run).
+    const exec::Expr* result = nullptr;
     explicit FunctionBody(std::vector<Symbol> p) : HeapObject(ValueKind::Function), params(std::move(p)) {}
 };
 

@@ -31,40 +31,23 @@ Value Interpreter::call_function(const Value& function, std::vector<Value> args)
     return call_function(function.as_function(), std::span<Value>(args));
 }
 
-namespace {
-// Pops the call's scope however the call ends, so that a fatal error thrown deep inside
-// leaves the interactive loop's interpreter back at top level.
-class CallScope {
-public:
-    explicit CallScope(Environment& env) : env_(env) {}
-    ~CallScope() { leave(env_); }
-    CallScope(const CallScope&) = delete;
-    CallScope& operator=(const CallScope&) = delete;
-
-private:
-    [[gnu::noinline]] static void leave(Environment& env) noexcept { env.pop_call(); }
-    Environment& env_;
-};
-}  // namespace
+void Interpreter::CallScope::leave(Environment& env, std::uint32_t outer_start) noexcept {
+    env.end_call(outer_start);
+}
 
 // Starting and ending a call are out of line: what they hold is not live while the body
 // runs, and a deep recursion then keeps small frames on the host stack (it is bound by
 // the cache misses of walking that stack, not by instructions).
-void Interpreter::enter_call(const FunctionBody& function, std::span<Value> args) {
-    enter_call_inline(function, args);
+std::uint32_t Interpreter::enter_call(const FunctionBody& function, std::span<Value> args) {
+    return enter_call_inline(function, args);
 }
 
-Value Interpreter::run_call(const FunctionBody& function) {
-    CallScope scope(env);
-    run_block(function.body);
-    return take_return();  // Null when the body ran off its end
-}
 
 Value Interpreter::call_function(const FunctionBody& function, std::span<Value> args) {
     guard_stack();
     tick();
-    enter_call(function, args);
-    return run_call(function);
+    const std::uint32_t outer_start = enter_call(function, args);
+    return run_call(function, outer_start);
 }
 
 }  // namespace kovrel

@@ -126,22 +126,63 @@ private:
 
     [[noreturn]] void on_tick_limit();
     // A call in two steps, for callers that keep the arguments in a frame of their own:
-    // enter_call makes the call's scope and binds the parameters (moving from `args`);
-    // run_call runs the body, ends the scope and gives the result.
-    [[gnu::noinline]] void enter_call(const FunctionBody& function, std::span<Value> args);
+    // enter_call makes the call's scope and binds the parameters (moving from `args`), and
+    // gives the start of the outer call's bindings; run_call runs the body, ends the scope
+    // (bringing that start back) and gives the result.
+    [[gnu::noinline]] std::uint32_t enter_call(const FunctionBody& function, std::span<Value> args);
     // The same, for a caller whose own frame is already out of line and gone before the body
     // runs (node_routines.cpp's user calls): one host call fewer per call.
-    [[gnu::always_inline]] void enter_call_inline(const FunctionBody& function, std::span<Value> args) {
+    [[gnu::always_inline]] std::uint32_t enter_call_inline(const FunctionBody& function, std::span<Value> args) {
         if (env.call_depth() >= max_call_depth) throw FatalError("maximum recursion depth exceeded");
-        env.push_call();
+        const std::uint32_t outer_start = env.begin_call();
         try {
             env.bind_parameters(function.params, args);
         } catch (...) {  // out of memory while binding: the call never started
-            env.pop_call();
+            env.end_call(outer_start);
             throw;
         }
+        return outer_start;
     }
-    [[nodiscard]] Value run_call(const FunctionBody& function);
+    [[nodiscard]] Value run_call(const FunctionBody& function, std::uint32_t outer_start) {
+        const CallScope scope(env, outer_start);
+        return run_body(function);
+    }
+    // Ends a call's scope however the call ends, so that a fatal error thrown deep inside
+    // leaves the interactive loop's interpreter back at top level.
+    class CallScope {
+    public:
+        CallScope(Environment& env, std::uint32_t outer_start) : env_(env), outer_start_(outer_start) {}
+        ~CallScope() { leave(env_, outer_start_); }
+        CallScope(const CallScope&) = delete;
+        CallScope& operator=(const CallScope&) = delete;
+
+    private:
+        // Out of line: a deep recursion keeps what ending a call needs off the host stack.
+        [[gnu::noinline]] static void leave(Environment& env, std::uint32_t outer_start) noexcept;
+        Environment& env_;
+        const std::uint32_t outer_start_;
+    };
+    // A called function's body, its scope open: the result is what its return gave, else
+    // Null. A body lowered with its final `return e` apart (FunctionBody::result) runs as the
+    // whole would: its statements stop at a pending mark, which then decides the result;
+    // else e is the result. With no statements before e, e runs whatever is pending (as the
+    // return statement would, being first) and replaces a pending return.
+    [[gnu::always_inline]] Value run_body(const FunctionBody& function) {
+        if (function.result == nullptr) {
+            run_block(function.body);
+            return take_return();  // Null when the body ran off its end
+        }
+        if (!function.body.empty()) {
+            run_block(function.body);
+            if (control_pending()) return take_return();
+            return evaluate(*function.result);
+        }
+        Value result = evaluate(*function.result);
+        if (return_pending()) [[unlikely]] {
+            const Value replaced = take_return();  // what the return statement overwrites
+        }
+        return result;
+    }
     // check_stack_depth() with the thread's limit read once: evaluation and execution
     // check at every level. An Interpreter is used on the thread that made it.
     void guard_stack() const {

@@ -204,6 +204,14 @@ private:
                 Value function = Value::function(body);  // owns the body from here on
                 Lowerer inner(body->arena, calls_, strings_, options_);
                 body->body = inner.block(f.body);
+                if (!options_.general_routines && !body->body.empty() &&
+                    body->body.back()->kind == StmtKind::Return) {
+                    const exec::Expr* value = body->body.back()->as<exec::Return>().value;
+                    if (value != nullptr) {
+                        body->result = value;
+                        body->body = body->body.first(body->body.size() - 1);
+                    }
+                }
                 return make_stmt<exec::FunctionDef>(s, f.name, std::move(function));
             }
             case StmtKind::If: {

@@ -112,16 +112,16 @@ struct NodeRoutines {
     // own that is gone before the body runs, so a deep recursion keeps a small frame per
     // level (walking a long stack is what deep recursion pays for).
     template <std::size_t... Is>
-    [[gnu::noinline]] static void start_user_call(I& in, const Call& call, const FunctionBody& function,
-                                                  std::index_sequence<Is...>) {
+    [[gnu::noinline]] static std::uint32_t start_user_call(I& in, const Call& call, const FunctionBody& function,
+                                                           std::index_sequence<Is...>) {
         if constexpr (sizeof...(Is) == 0) {
             in.tick();
-            in.enter_call_inline(function, {});
+            return in.enter_call_inline(function, {});
         } else {
             // A braced list evaluates its elements in order, each made in place.
             Value args[] = {in.evaluate(*call.args[Is])...};
             in.tick();
-            in.enter_call_inline(function, std::span<Value>(args));
+            return in.enter_call_inline(function, std::span<Value>(args));
         }
     }
     template <std::size_t N>
@@ -132,8 +132,8 @@ struct NodeRoutines {
         const Value function = in.env.get(call.callee);
         if (!function.is(ValueKind::Function)) return call_unbound(in, call);
         const FunctionBody& body = function.as_function();
-        start_user_call(in, call, body, std::make_index_sequence<N>());
-        return in.run_call(body);
+        const std::uint32_t outer_start = start_user_call(in, call, body, std::make_index_sequence<N>());
+        return in.run_call(body, outer_start);
     }
     static EvalRoutine call_routine(const Call& call) {
         if (call.builtin() != nullptr) return builtin_call;

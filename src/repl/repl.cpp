@@ -113,7 +113,7 @@ void run_entry(Interpreter& interpreter, const std::string& text, WarningLog* wa
     }
     // An exception may have left user-function calls open: the next entry starts at the top
     // level again.
-    while (interpreter.env.call_depth() > 0) interpreter.env.pop_call();
+    interpreter.env.end_all_calls();
 }
 
 void interactive_loop(LineReader& reader, WarningLog* warnings) {

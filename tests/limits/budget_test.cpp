@@ -77,7 +77,7 @@ bool run_under_budget(Interpreter& interp, std::string_view script) {
         EXPECT_EQ(std::string(error.what()), "out of memory");
     }
     // What the interactive loop does after an abandoned entry.
-    while (interp.env.call_depth() > 0) interp.env.pop_call();
+    interp.env.end_all_calls();
     return false;
 }
 
