@@ -44,19 +44,21 @@
 
 namespace kovrel {
 
+// The kinds with a shared payload come last, so that "has a payload" is one comparison in
+// every copy and release.
 enum class ValueKind : std::uint8_t {
     Integer = 0,
     Float = 1,
-    String = 2,
-    Boolean = 3,
-    Array = 4,
-    Dict = 5,
-    Function = 6,
-    Rect = 7,
-    Color = 8,
-    Circle = 9,
-    Triangle = 10,
-    Null = 11,
+    Boolean = 2,
+    Color = 3,
+    Circle = 4,
+    Null = 5,
+    String = 6,
+    Array = 7,
+    Dict = 8,
+    Function = 9,
+    Rect = 10,
+    Triangle = 11,
     Error = 12,
 };
 
@@ -216,11 +218,7 @@ public:
         return s->key_hash;
     }
 
-    static constexpr bool is_heap_kind(ValueKind k) noexcept {
-        return k == ValueKind::String || k == ValueKind::Error || k == ValueKind::Array ||
-               k == ValueKind::Dict || k == ValueKind::Function || k == ValueKind::Rect ||
-               k == ValueKind::Triangle;
-    }
+    static constexpr bool is_heap_kind(ValueKind k) noexcept { return k >= ValueKind::String; }
 
 private:
     friend struct ValueInternals;  // value.cpp: takes payloads out of Values while freeing
