@@ -168,16 +168,14 @@ private:
     // else e is the result. With no statements before e, e runs whatever is pending (as the
     // return statement would, being first) and replaces a pending return.
     [[gnu::always_inline]] Value run_body(const FunctionBody& function) {
-        if (function.result == nullptr) {
-            run_block(function.body);
-            return take_return();  // Null when the body ran off its end
-        }
-        if (!function.body.empty()) {
-            run_block(function.body);
-            if (control_pending()) return take_return();
-            return evaluate(*function.result);
-        }
-        Value result = evaluate(*function.result);
+        if (function.result != nullptr && function.body.empty()) return run_sole_return(*function.result);
+        run_block(function.body);
+        if (function.result == nullptr || control_pending()) return take_return();  // Null when none
+        return evaluate(*function.result);
+    }
+    // A body that is `return e` alone. One named result, made where the caller wants it.
+    [[gnu::always_inline]] Value run_sole_return(const exec::Expr& value) {
+        Value result = evaluate(value);
         if (return_pending()) [[unlikely]] {
             const Value replaced = take_return();  // what the return statement overwrites
         }
