@@ -18,8 +18,8 @@ those that are the SDL side of the drawing code (the table of SDL's entry points
 table). The drawing .cpp files include those, and so may the .cpp files of tests and tools that
 stand in for SDL or drive it; but no header outside src/drawing and no file of src outside
 drawing reaches an SDL header, however deep its includes go (our own headers are followed,
-whatever their folder). Every other drawing header names SDL's types by forward declarations,
-so the built-ins, tests and tools that include the canvas read none of SDL.
+whatever their folder). Every other drawing header that others include stays free of SDL,
+naming SDL's types by forward declarations, so what includes the canvas reads none of SDL.
 
     check_layers.py [ROOT]                  # the repository by default; status 1 on a violation
     check_layers.py ROOT --expect FILE      # status 0 only when the violations are FILE's lines
