@@ -1,5 +1,6 @@
 #include "headless_sdl.h"
 
+#include "drawing/sdl_library.h"
 #include "support/fatal.h"
 
 namespace kovrel::fuzzing {

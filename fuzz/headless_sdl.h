@@ -6,7 +6,7 @@
 // one run the drawing stops the run with the same error the step budget gives.
 #include <cstdint>
 
-#include "drawing/sdl_library.h"
+#include "drawing/sdl_forward.h"
 
 namespace kovrel::fuzzing {
 

@@ -91,16 +91,13 @@ Value builtin_save_frame(Interpreter& interp, const Args& args) {
     const std::string_view name = path.as_string();
     if (!name.ends_with(".png")) return refuse("the path does not end in \".png\": " + std::string(name));
 
-    const SdlLibrary& sdl = canvas.sdl();
-    SDL_Renderer* renderer = canvas.window_renderer->renderer();
     int width = 0, height = 0;
-    if (sdl.GetRendererOutputSize(renderer, &width, &height) != 0 || width <= 0 || height <= 0)
-        return refuse("the frame has no size");
+    if (!canvas.frame_size(width, height) || width <= 0 || height <= 0) return refuse("the frame has no size");
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    if (sdl.RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4) != 0)
-        return refuse("cannot read the frame: " + std::string(sdl.GetError()));
+    std::string error;
+    if (!canvas.read_frame(width, pixels.data(), error)) return refuse("cannot read the frame: " + error);
 
-    const PngResult result = save_png(sdl, std::string(name), width, height, pixels.data(), false);
+    const PngResult result = save_png(canvas.sdl(), std::string(name), width, height, pixels.data(), false);
     switch (result.status) {
         case PngResult::Status::Saved: return Value::boolean(true);
         case PngResult::Status::LibraryMissing: say_once("save_frame: " + result.reason); return Value();

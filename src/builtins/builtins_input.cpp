@@ -31,7 +31,7 @@ enum class Axis { X, Y };
 Value mouse_position(const Canvas& canvas, Axis axis) {
     if (!canvas.has_window()) return Value();
     int width = 0, height = 0;
-    canvas.sdl().GetWindowSize(canvas.window_renderer->window(), &width, &height);
+    canvas.window_size(width, height);
     const auto inside = [](int v, int size) { return v < 0 ? 0 : v >= size ? std::max(size - 1, 0) : v; };
     switch (axis) {
         case Axis::X: return Value::integer(inside(canvas.input.mouse_x(), width));

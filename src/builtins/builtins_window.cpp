@@ -39,7 +39,7 @@ struct WindowSize { int width = 0, height = 0; };
 std::optional<WindowSize> window_size(const Canvas& canvas) {
     if (!canvas.has_window()) return std::nullopt;
     WindowSize size;
-    canvas.sdl().GetWindowSize(canvas.window_renderer->window(), &size.width, &size.height);
+    canvas.window_size(size.width, size.height);
     return size;
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "drawing/app_icon.h"
+#include "drawing/sdl_library.h"
 #include "support/fatal.h"
 
 namespace kovrel {
@@ -156,6 +157,22 @@ void Canvas::clear_frame() {
         throw FatalError("Could not clear: " + sdl_error(sdl()));
     }
     renderer_sink->queued(0);
+}
+
+void Canvas::window_size(int& width, int& height) const {
+    sdl().GetWindowSize(window_renderer->window(), &width, &height);
+}
+
+bool Canvas::frame_size(int& width, int& height) const {
+    return sdl().GetRendererOutputSize(window_renderer->renderer(), &width, &height) == 0;
+}
+
+bool Canvas::read_frame(int width, std::uint32_t* pixels, std::string& error) const {
+    if (sdl().RenderReadPixels(window_renderer->renderer(), nullptr, SDL_PIXELFORMAT_ARGB8888, pixels,
+                               width * 4) == 0)
+        return true;
+    error = sdl().GetError();
+    return false;
 }
 
 }  // namespace kovrel

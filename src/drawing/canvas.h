@@ -21,7 +21,7 @@
 #include "drawing/frame_pacer.h"
 #include "drawing/input_state.h"
 #include "drawing/renderer_sink.h"
-#include "drawing/sdl_library.h"
+#include "drawing/sdl_forward.h"
 #include "drawing/text_renderer.h"
 
 namespace kovrel {
@@ -88,6 +88,15 @@ struct Canvas {
     void set_draw_color(std::uint8_t r, std::uint8_t g, std::uint8_t b);
     // Paints the whole frame black; SDL refusing ends the run. Requires a window.
     void clear_frame();
+
+    // The window's size as SDL reports it. Requires a window.
+    void window_size(int& width, int& height) const;
+    // The size of the frame drawn into; false when SDL cannot tell. Requires a window.
+    [[nodiscard]] bool frame_size(int& width, int& height) const;
+    // Copies the whole frame into `pixels` as 0xAARRGGBB, rows `width` pixels apart (the
+    // caller sizes it from window_size or frame_size). False with `error` set to SDL's text
+    // when SDL refuses. Requires a window.
+    [[nodiscard]] bool read_frame(int width, std::uint32_t* pixels, std::string& error) const;
 
     // Where shapes go: batches for the renderer, run into the frame before it is shown.
     // Requires a window.

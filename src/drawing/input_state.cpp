@@ -1,6 +1,13 @@
 #include "drawing/input_state.h"
 
+#include <type_traits>
+
+#include "drawing/sdl_library.h"
+
 namespace kovrel {
+
+static_assert(std::is_same_v<SDL_Keycode, std::int32_t> && std::is_same_v<Uint8, std::uint8_t>,
+              "the header names SDL's key and button types by their fixed-width types");
 
 namespace {
 
@@ -99,7 +106,7 @@ void InputState::begin_frame() {
     button_pressed_.fill(false);
 }
 
-void InputState::set_key(SDL_Keycode code, bool is_down, bool repeat) {
+void InputState::set_key(std::int32_t code, bool is_down, bool repeat) {
     const auto slot = slot_of(code);
     if (!slot) return;
     held_[*slot] = is_down;
@@ -107,7 +114,7 @@ void InputState::set_key(SDL_Keycode code, bool is_down, bool repeat) {
     if (is_down && !repeat) pressed_[*slot] = true;
 }
 
-void InputState::set_button(Uint8 button, bool is_down, int x, int y) {
+void InputState::set_button(std::uint8_t button, bool is_down, int x, int y) {
     mouse_x_ = x;
     mouse_y_ = y;
     if (!is_button(button)) return;

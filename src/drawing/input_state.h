@@ -4,12 +4,12 @@
 // `present` calls begin_frame() and then hands every event it reads to record(). So between
 // two `present` calls every query answers about the events up to the last one, however long
 // the script takes to ask, and a test can inject events and call `present` to have them seen.
-#include <SDL2/SDL_events.h>
-
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+
+#include "drawing/sdl_forward.h"
 
 namespace kovrel {
 
@@ -42,8 +42,9 @@ public:
     static constexpr std::size_t slot_count = 52;
 
 private:
-    void set_key(SDL_Keycode code, bool down, bool repeat);
-    void set_button(Uint8 button, bool down, int x, int y);
+    // `code` is an SDL_Keycode, `button` SDL's button number (Sint32 and Uint8 there).
+    void set_key(std::int32_t code, bool down, bool repeat);
+    void set_button(std::uint8_t button, bool down, int x, int y);
 
     std::array<bool, slot_count> held_{};
     std::array<bool, slot_count> pressed_{};

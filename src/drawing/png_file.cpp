@@ -6,7 +6,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
+#include "drawing/image_library.h"
+#include "drawing/sdl_library.h"
 #include "support/library_symbol.h"
 
 namespace kovrel {

@@ -4,9 +4,13 @@
 // The executable does not link SDL2: scripts that never open a window never load it and run
 // on machines without it. The SDL headers are used for types and constants only; every call
 // goes through this table of entry points, filled once per process with dlsym.
+//
+// This header brings in all of SDL's declarations. It is for the drawing code's .cpp files
+// and for the tests and tools that stand in for SDL or drive it themselves; headers that
+// others include name SDL's types through drawing/sdl_forward.h instead.
 #include <SDL2/SDL.h>
 
-#include <string>
+#include "drawing/sdl_forward.h"
 
 namespace kovrel {
 
@@ -44,9 +48,5 @@ struct SdlLibrary {
     decltype(&::SDL_RenderCopy) RenderCopy;
     decltype(&::SDL_DestroyTexture) DestroyTexture;
 };
-
-// The process-wide table, loaded on first use and kept until exit. On failure returns null
-// and sets `error` to the loader's text; a later call tries again.
-const SdlLibrary* load_sdl_library(std::string& error);
 
 }  // namespace kovrel

@@ -1,12 +1,24 @@
 #include "drawing/text_renderer.h"
 
+#include <SDL2/SDL_ttf.h>
 #include <dlfcn.h>
 
 #include <algorithm>
 
+#include "drawing/sdl_library.h"
 #include "support/library_symbol.h"
 
 namespace kovrel {
+
+struct TtfLibrary {
+    decltype(&::TTF_Init) Init;
+    decltype(&::TTF_OpenFont) OpenFont;
+    decltype(&::TTF_CloseFont) CloseFont;
+    decltype(&::TTF_FontHeight) FontHeight;
+    decltype(&::TTF_FontLineSkip) FontLineSkip;
+    decltype(&::TTF_GlyphMetrics) GlyphMetrics;
+    decltype(&::TTF_RenderUTF8_Blended) RenderUTF8_Blended;
+};
 
 namespace {
 

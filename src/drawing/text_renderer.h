@@ -5,28 +5,22 @@
 // text never load it; the font is opened once per size and kept (the few sizes used last).
 // Each visible line is rendered to a surface with coverage in its alpha channel and blended
 // onto the frame as a texture, so the text's edges mix with what is under them.
-#include <SDL2/SDL_ttf.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "drawing/sdl_library.h"
+#include "drawing/sdl_forward.h"
 #include "drawing/text_layout.h"
+
+// An open font, declared as SDL2_ttf declares it.
+typedef struct _TTF_Font TTF_Font;
 
 namespace kovrel {
 
-struct TtfLibrary {
-    decltype(&::TTF_Init) Init;
-    decltype(&::TTF_OpenFont) OpenFont;
-    decltype(&::TTF_CloseFont) CloseFont;
-    decltype(&::TTF_FontHeight) FontHeight;
-    decltype(&::TTF_FontLineSkip) FontLineSkip;
-    decltype(&::TTF_GlyphMetrics) GlyphMetrics;
-    decltype(&::TTF_RenderUTF8_Blended) RenderUTF8_Blended;
-};
+// The table of SDL2_ttf's entry points (text_renderer.cpp).
+struct TtfLibrary;
 
 // The font file every text is drawn in (Debian's fonts-dejavu-core).
 inline constexpr const char* text_font_path = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";

@@ -11,6 +11,7 @@
 #include "builtins/builtin_table.h"
 #include "builtins/library_state.h"
 #include "drawing/canvas.h"
+#include "drawing/sdl_library.h"
 #include "script_harness.h"
 #include "support/fatal.h"
 

@@ -10,6 +10,7 @@
 #include "headless_window.h"
 #include "builtins/library_state.h"
 #include "drawing/raster.h"
+#include "drawing/sdl_library.h"
 
 namespace kovrel {
 namespace {

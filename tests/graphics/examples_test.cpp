@@ -8,7 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "drawing/png_file.h"
+#include "drawing/image_library.h"
+#include "drawing/sdl_library.h"
 #include "scripted_session.h"
 
 namespace kovrel {

@@ -11,8 +11,8 @@
 
 #include "builtins/builtin_table.h"
 #include "builtins/library_state.h"
+#include "drawing/sdl_forward.h"
 #include "interpreter/interpreter.h"
-#include "drawing/sdl_library.h"
 #include "script_harness.h"
 
 namespace kovrel::testing {
@@ -33,12 +33,10 @@ protected:
     std::vector<std::uint32_t> frame() {
         const Canvas& canvas = canvas_of(interp);
         int w = 0, h = 0;
-        canvas.sdl().GetWindowSize(canvas.window_renderer->window(), &w, &h);
+        canvas.window_size(w, h);
         std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h);
-        const int status = canvas.sdl().RenderReadPixels(canvas.window_renderer->renderer(),
-                                                         nullptr, SDL_PIXELFORMAT_ARGB8888,
-                                                         pixels.data(), w * 4);
-        EXPECT_EQ(status, 0) << canvas.sdl().GetError();
+        std::string error;
+        EXPECT_TRUE(canvas.read_frame(w, pixels.data(), error)) << error;
         width_ = w;
         return pixels;
     }

@@ -12,7 +12,8 @@
 
 #include "headless_window.h"
 #include "builtins/library_state.h"
-#include "drawing/png_file.h"
+#include "drawing/image_library.h"
+#include "drawing/sdl_library.h"
 #include "support/library_symbol.h"
 
 namespace kovrel {

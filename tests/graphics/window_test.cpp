@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "headless_window.h"
+#include "drawing/sdl_library.h"
 
 namespace kovrel {
 namespace {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "drawing/input_state.h"
+#include "drawing/sdl_library.h"
 
 namespace kovrel {
 namespace {
