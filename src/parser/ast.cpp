@@ -24,8 +24,14 @@ struct PendingNode {
 thread_local std::vector<PendingNode> pending;
 thread_local bool draining = false;
 
+bool is_leaf(const Expr& e);
+void free_one(Expr* e);
+
+// A leaf (most children are) is freed at once: it has nothing beneath it to put on the list.
 void push_child(ExprPtr& child) {
-    if (child) pending.push_back({child.release(), false});
+    if (!child) return;
+    if (is_leaf(*child)) free_one(child.release());
+    else pending.push_back({child.release(), false});
 }
 
 void push_children(StmtList& list) {
