@@ -162,11 +162,12 @@ private:
             case ExprKind::ArrayLiteral: return make_expr<exec::ArrayLiteral>(e, list(e.as<ArrayLiteralExpr>().elements));
             case ExprKind::DictLiteral: {
                 const auto& parsed = e.as<DictLiteralExpr>().entries;
-                std::vector<exec::DictEntry> entries;
-                entries.reserve(parsed.size());
-                for (const DictEntry& entry : parsed) entries.push_back({strings_.get(symbol_name(entry.key)), expression(*entry.value)});
-                auto* stored = arena_.make<std::vector<exec::DictEntry>>(std::move(entries));
-                return make_expr<exec::DictLiteral>(e, std::span<const exec::DictEntry>(*stored));
+                std::span<exec::DictEntry> entries = arena_.objects<exec::DictEntry>(parsed.size());
+                for (std::size_t i = 0; i < parsed.size(); ++i) {
+                    entries[i].key = strings_.get(symbol_name(parsed[i].key));
+                    entries[i].value = expression(*parsed[i].value);
+                }
+                return make_expr<exec::DictLiteral>(e, std::span<const exec::DictEntry>(entries));
             }
             case ExprKind::Index: {
                 const auto& x = e.as<IndexExpr>();
