@@ -10,7 +10,8 @@
 // spans of freed nodes to that size, handing their pages back to the system and faulting them
 // in again: on a large script that cost twice the lowering itself.
 //
-// The lists of allocations and of destructors are chains of small chunks (no array that
+// An object that needs its destructor run carries it in the word before it; arrays of such
+// objects list theirs. The lists of allocations and of destructors are chains of small chunks (no array that
 // doubles and copies), the first ones short since most bodies are small.
 #include <cstddef>
 #include <cstdint>
@@ -35,12 +36,18 @@ public:
     template <class T, class... Args>
     T* make(Args&&... args) {
         static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
-        if constexpr (!std::is_trivially_destructible_v<T>) reserve(destructors_);
-        void* place = allocate(sizeof(T));
-        T* object = ::new (place) T(std::forward<Args>(args)...);
-        if constexpr (!std::is_trivially_destructible_v<T>)
-            add(destructors_, Destructor{object, [](void* p) noexcept { static_cast<T*>(p)->~T(); }});
-        return object;
+        if constexpr (std::is_trivially_destructible_v<T>) {
+            return ::new (allocate(sizeof(T))) T(std::forward<Args>(args)...);
+        } else {
+            // The object's destructor sits in the word before it: 8 bytes instead of an entry
+            // of 16 on the list of destructors (string literals are many).
+            static_assert(alignof(T) <= sizeof(Destroy));
+            auto* prefix = static_cast<Destroy*>(allocate_with_destructor(sizeof(Destroy) + sizeof(T)));
+            *prefix = nullptr;  // nothing to destroy should the constructor throw
+            T* object = ::new (prefix + 1) T(std::forward<Args>(args)...);
+            *prefix = [](void* p) noexcept { static_cast<T*>(p)->~T(); };
+            return object;
+        }
     }
 
     // Room for `count` default-made elements of a trivially destructible T.
@@ -78,10 +85,13 @@ public:
 private:
     static constexpr std::size_t max_bytes = std::size_t{1} << 40;
 
+    using Destroy = void (*)(void*) noexcept;
     struct Destructor {
         void* object;
-        void (*destroy)(void*) noexcept;
+        Destroy destroy;
     };
+    // An allocation listed with this bit set begins with the Destroy of the object after it.
+    static constexpr std::uintptr_t has_destructor = 1;
 
     // A chunk of a list: its header, then `capacity` entries, newest last.
     template <class Entry>
@@ -124,6 +134,13 @@ private:
         return place;
     }
 
+    void* allocate_with_destructor(std::size_t bytes) {
+        reserve(allocations_);
+        void* place = ::operator new(bytes);
+        add(allocations_, reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(place) | has_destructor));
+        return place;
+    }
+
     template <class Entry, class Each>
     static void drain(Chunk<Entry>*& list, Each each) noexcept {
         while (Chunk<Entry>* chunk = list) {
@@ -135,7 +152,15 @@ private:
 
     void release() noexcept {
         drain(destructors_, [](const Destructor& d) noexcept { d.destroy(d.object); });
-        drain(allocations_, [](void* place) noexcept { ::operator delete(place); });
+        drain(allocations_, [](void* entry) noexcept {
+            const auto bits = reinterpret_cast<std::uintptr_t>(entry);
+            auto* place = reinterpret_cast<void*>(bits & ~has_destructor);
+            if ((bits & has_destructor) != 0) {
+                auto* prefix = static_cast<Destroy*>(place);
+                if (*prefix != nullptr) (*prefix)(prefix + 1);
+            }
+            ::operator delete(place);
+        });
     }
 
     Chunk<void*>* allocations_ = nullptr;
