@@ -62,6 +62,26 @@ public:
         return {first, count};
     }
 
+    // One allocation for a node of type T and the array of `count` E it refers to (a call's
+    // arguments): one block instead of two, and one entry on the list. The node is built in
+    // `place` once the array is filled, so that its shape is known.
+    template <class T, class E>
+    struct NodeWithArray {
+        void* place;
+        std::span<E> array;
+    };
+    template <class T, class E>
+    NodeWithArray<T, E> room_with_array(std::size_t count) {
+        static_assert(std::is_trivially_destructible_v<T> && std::is_trivially_destructible_v<E>);
+        static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__ && alignof(E) <= alignof(T));
+        constexpr std::size_t head = (sizeof(T) + alignof(E) - 1) / alignof(E) * alignof(E);
+        if (count > (max_bytes - head) / sizeof(E)) throw std::bad_alloc();
+        auto* place = static_cast<std::byte*>(allocate(head + count * sizeof(E)));
+        E* first = reinterpret_cast<E*>(place + head);
+        for (std::size_t i = 0; i < count; ++i) ::new (first + i) E();
+        return {place, {first, count}};
+    }
+
     // Room for `count` default-made elements of any T, each destroyed with the arena.
     template <class T>
     std::span<T> objects(std::size_t count) {
