@@ -11,8 +11,8 @@
 // in again: on a large script that cost twice the lowering itself.
 //
 // An object that needs its destructor run carries it in the word before it; arrays of such
-// objects list theirs. The lists of allocations and of destructors are chains of small chunks (no array that
-// doubles and copies), the first ones short since most bodies are small.
+// objects list theirs. The lists of allocations and of destructors are chains of small
+// chunks (no array that doubles and copies), the first ones short since most bodies are small.
 #include <cstddef>
 #include <cstdint>
 #include <new>
