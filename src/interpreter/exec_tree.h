@@ -110,11 +110,12 @@ struct Stmt {
 // `let name = value` and `name = value` (kind Let or Assign) run alike.
 struct Assign : Stmt {
     Symbol name;
-    const Expr* value;
     // Whether evaluating the value could be seen from outside (the first pass of a script
     // without `main` leaves such lets for their own turn); always true for an Assign.
+    // Beside `name`, in the room before `value`, so that the node takes 32 bytes, not 40.
     bool value_has_effect;
-    Assign(StmtKind k, Symbol n, const Expr* v, bool effect) : Stmt(k), name(n), value(v), value_has_effect(effect) {}
+    const Expr* value;
+    Assign(StmtKind k, Symbol n, const Expr* v, bool effect) : Stmt(k), name(n), value_has_effect(effect), value(v) {}
 };
 struct CompoundAssign : Stmt {
     TokenKind op;  // PlusEq, MinusEq, StarEq or SlashEq

@@ -100,7 +100,11 @@ public:
 private:
     template <class Node, class... Args>
     Node* make_expr(const Expr& parsed, Args&&... args) {
-        Node* node = arena_.make<Node>(std::forward<Args>(args)...);
+        return finish_expr(parsed, arena_.make<Node>(std::forward<Args>(args)...));
+    }
+    // Gives a built node its position and routines.
+    template <class Node>
+    Node* finish_expr(const Expr& parsed, Node* node) {
         node->line = parsed.line;
         node->column = parsed.column;
         if (options_.warnings) {
@@ -157,16 +161,20 @@ private:
             case ExprKind::Call: {
                 const auto& c = e.as<CallExpr>();
                 const CallTargets::Targets targets = calls_.of(c.callee);
-                return make_expr<exec::Call>(e, c.callee, targets.builtin, targets.extension, list(c.args));
+                const auto room = arena_.room_with_array<exec::Call, const exec::Expr*>(c.args.size());
+                for (std::size_t i = 0; i < c.args.size(); ++i) room.array[i] = expression(*c.args[i]);
+                return finish_expr(e, ::new (room.place) exec::Call(c.callee, targets.builtin, targets.extension,
+                                                                   exec::ExprList(room.array)));
             }
             case ExprKind::ArrayLiteral: return make_expr<exec::ArrayLiteral>(e, list(e.as<ArrayLiteralExpr>().elements));
             case ExprKind::DictLiteral: {
                 const auto& parsed = e.as<DictLiteralExpr>().entries;
-                std::vector<exec::DictEntry> entries;
-                entries.reserve(parsed.size());
-                for (const DictEntry& entry : parsed) entries.push_back({strings_.get(symbol_name(entry.key)), expression(*entry.value)});
-                auto* stored = arena_.make<std::vector<exec::DictEntry>>(std::move(entries));
-                return make_expr<exec::DictLiteral>(e, std::span<const exec::DictEntry>(*stored));
+                std::span<exec::DictEntry> entries = arena_.objects<exec::DictEntry>(parsed.size());
+                for (std::size_t i = 0; i < parsed.size(); ++i) {
+                    entries[i].key = strings_.get(symbol_name(parsed[i].key));
+                    entries[i].value = expression(*parsed[i].value);
+                }
+                return make_expr<exec::DictLiteral>(e, std::span<const exec::DictEntry>(entries));
             }
             case ExprKind::Index: {
                 const auto& x = e.as<IndexExpr>();

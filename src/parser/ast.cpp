@@ -10,9 +10,10 @@ namespace kovrel {
 // ---------------------------------------------------------------------------------------
 // Destruction. Trees can be as deep as the parser allows (long operator chains, deeply
 // nested brackets and blocks), far deeper than a recursive destructor could go on an
-// ordinary stack. So no node destroys its children itself: the deleter moves each child
-// onto a worklist before freeing the node, and one loop per thread drains the list. A
-// deleter called while that loop runs (a child's unique_ptr) only adds to the list.
+// ordinary stack. So no node destroys its children itself: the deleter frees each child
+// before freeing the node, by recursion to a small depth and below that through a worklist
+// that one loop per thread drains. A deleter called while that loop runs (a child's
+// unique_ptr) only adds to the list.
 
 namespace {
 
@@ -24,23 +25,35 @@ struct PendingNode {
 thread_local std::vector<PendingNode> pending;
 thread_local bool draining = false;
 
-void push_child(ExprPtr& child) {
-    if (child) pending.push_back({child.release(), false});
+void free_one(Expr* e, unsigned depth) noexcept;
+void free_one(Stmt* s, unsigned depth) noexcept;
+
+// Children are freed by recursion while it stays shallow (cheaper than the list), and put on
+// the worklist below that depth, so that no tree, however deep, can exhaust the stack.
+constexpr unsigned recursion_limit = 128;
+
+void push_child(unsigned depth, ExprPtr& child) noexcept {
+    if (!child) return;
+    if (depth < recursion_limit) free_one(child.release(), depth + 1);
+    else pending.push_back({child.release(), false});
 }
 
-void push_children(StmtList& list) {
-    for (StmtPtr& s : list)
-        if (s) pending.push_back({s.release(), true});
+void push_children(unsigned depth, StmtList& list) noexcept {
+    for (StmtPtr& s : list) {
+        if (!s) continue;
+        if (depth < recursion_limit) free_one(s.release(), depth + 1);
+        else pending.push_back({s.release(), true});
+    }
 }
 
-void push_children(std::vector<ExprPtr>& list) {
-    for (ExprPtr& e : list) push_child(e);
+void push_children(unsigned depth, std::vector<ExprPtr>& list) noexcept {
+    for (ExprPtr& e : list) push_child(depth, e);
 }
 
 template <class T> void free_expr(Expr* e) { delete static_cast<T*>(e); }
 template <class T> void free_stmt(Stmt* s) { delete static_cast<T*>(s); }
 
-void free_one(Expr* e) {
+void free_one(Expr* e, unsigned depth) noexcept {
     switch (e->kind) {
         case ExprKind::IntegerLiteral: return free_expr<IntegerLiteralExpr>(e);
         case ExprKind::FloatLiteral: return free_expr<FloatLiteralExpr>(e);
@@ -49,93 +62,93 @@ void free_one(Expr* e) {
         case ExprKind::Variable: return free_expr<VariableExpr>(e);
         case ExprKind::Binary: {
             auto& b = e->as<BinaryExpr>();
-            push_child(b.left);
-            push_child(b.right);
+            push_child(depth, b.left);
+            push_child(depth, b.right);
             return free_expr<BinaryExpr>(e);
         }
         case ExprKind::Unary:
-            push_child(e->as<UnaryExpr>().operand);
+            push_child(depth, e->as<UnaryExpr>().operand);
             return free_expr<UnaryExpr>(e);
         case ExprKind::Call:
-            push_children(e->as<CallExpr>().args);
+            push_children(depth, e->as<CallExpr>().args);
             return free_expr<CallExpr>(e);
         case ExprKind::ArrayLiteral:
-            push_children(e->as<ArrayLiteralExpr>().elements);
+            push_children(depth, e->as<ArrayLiteralExpr>().elements);
             return free_expr<ArrayLiteralExpr>(e);
         case ExprKind::DictLiteral:
-            for (DictEntry& entry : e->as<DictLiteralExpr>().entries) push_child(entry.value);
+            for (DictEntry& entry : e->as<DictLiteralExpr>().entries) push_child(depth, entry.value);
             return free_expr<DictLiteralExpr>(e);
         case ExprKind::Index: {
             auto& i = e->as<IndexExpr>();
-            push_child(i.target);
-            push_child(i.index);
+            push_child(depth, i.target);
+            push_child(depth, i.index);
             return free_expr<IndexExpr>(e);
         }
         case ExprKind::Range: {
             auto& r = e->as<RangeExpr>();
-            push_child(r.start);
-            push_child(r.end);
+            push_child(depth, r.start);
+            push_child(depth, r.end);
             return free_expr<RangeExpr>(e);
         }
     }
 }
 
-void free_one(Stmt* s) {
+void free_one(Stmt* s, unsigned depth) noexcept {
     switch (s->kind) {
         case StmtKind::Let:
-            push_child(s->as<LetStmt>().value);
+            push_child(depth, s->as<LetStmt>().value);
             return free_stmt<LetStmt>(s);
         case StmtKind::Assign:
-            push_child(s->as<AssignStmt>().value);
+            push_child(depth, s->as<AssignStmt>().value);
             return free_stmt<AssignStmt>(s);
         case StmtKind::CompoundAssign:
-            push_child(s->as<CompoundAssignStmt>().value);
+            push_child(depth, s->as<CompoundAssignStmt>().value);
             return free_stmt<CompoundAssignStmt>(s);
         case StmtKind::FunctionDef:
-            push_children(s->as<FunctionDefStmt>().body);
+            push_children(depth, s->as<FunctionDefStmt>().body);
             return free_stmt<FunctionDefStmt>(s);
         case StmtKind::If: {
             auto& i = s->as<IfStmt>();
-            push_child(i.condition);
-            push_children(i.then_body);
-            if (i.else_body) push_children(*i.else_body);
+            push_child(depth, i.condition);
+            push_children(depth, i.then_body);
+            if (i.else_body) push_children(depth, *i.else_body);
             return free_stmt<IfStmt>(s);
         }
         case StmtKind::While: {
             auto& w = s->as<WhileStmt>();
-            push_child(w.condition);
-            push_children(w.body);
+            push_child(depth, w.condition);
+            push_children(depth, w.body);
             return free_stmt<WhileStmt>(s);
         }
         case StmtKind::For: {
             auto& f = s->as<ForStmt>();
-            push_child(f.iterable);
-            push_children(f.body);
+            push_child(depth, f.iterable);
+            push_children(depth, f.body);
             return free_stmt<ForStmt>(s);
         }
         case StmtKind::Match: {
             auto& m = s->as<MatchStmt>();
-            push_child(m.subject);
+            push_child(depth, m.subject);
             for (MatchArm& arm : m.arms) {
-                push_child(arm.pattern);
-                push_children(arm.body);
+                push_child(depth, arm.pattern);
+                push_children(depth, arm.body);
             }
             return free_stmt<MatchStmt>(s);
         }
         case StmtKind::Try: {
             auto& t = s->as<TryStmt>();
-            push_children(t.body);
-            push_children(t.handler);
+            push_children(depth, t.body);
+            push_children(depth, t.handler);
             return free_stmt<TryStmt>(s);
         }
         case StmtKind::Return:
-            push_child(s->as<ReturnStmt>().value);
+            push_child(depth, s->as<ReturnStmt>().value);
             return free_stmt<ReturnStmt>(s);
         case StmtKind::Break: return free_stmt<BreakStmt>(s);
         case StmtKind::Continue: return free_stmt<ContinueStmt>(s);
         case StmtKind::Global: return free_stmt<GlobalStmt>(s);
         case StmtKind::ExprStmt:
-            push_child(s->as<ExprStmt>().expr);
+            push_child(depth, s->as<ExprStmt>().expr);
             return free_stmt<ExprStmt>(s);
     }
 }
@@ -148,8 +161,8 @@ void drain(PendingNode first) noexcept {
     while (!pending.empty()) {
         PendingNode next = pending.back();
         pending.pop_back();
-        if (next.is_stmt) free_one(static_cast<Stmt*>(next.node));
-        else free_one(static_cast<Expr*>(next.node));
+        if (next.is_stmt) free_one(static_cast<Stmt*>(next.node), 0);
+        else free_one(static_cast<Expr*>(next.node), 0);
     }
     draining = false;
 }
@@ -179,7 +192,7 @@ void ExprDeleter::operator()(Expr* e) const noexcept {
         UnlimitedAllocationScope unlimited;
         pending.push_back({e, false});
     } else if (is_leaf(*e)) {
-        free_one(e);  // frees nothing beneath it: no worklist needed
+        free_one(e, 0);  // frees nothing beneath it: no worklist needed
     } else {
         drain({e, false});
     }
