@@ -26,11 +26,13 @@ namespace kovrel::exec {
 struct NodeRoutines {
     using I = Interpreter;
 
-    // Where the operands of a binary operator lie. The left operand is read in place only
-    // when nothing evaluated after it (a variable or a literal) can rebind it; the right one
-    // whenever it is a variable or a number literal, since nothing runs between reading it
-    // and applying the operator.
-    enum class Operands { VarVar, VarInt, VarFloat, AnyVar, AnyInt, AnyFloat, AnyAny };
+    // Where an operand of a binary operator lies. A variable, a number literal or an element
+    // `a[i]` of two variables is read where it lies (no routine called, nothing copied); a
+    // Node is evaluated by its routine. The right operand is read in place whenever it is
+    // not a Node, since nothing runs between reading it and applying the operator. The left
+    // one is read in place only when the right one binds nothing: reading it after
+    // evaluating the right one is then the same as before.
+    enum class Operand : std::uint8_t { Var, Int, Float, Elem, Node };
 
     static bool condition_holds(const Value& condition) noexcept {
         return condition.is(ValueKind::Boolean) ? condition.as_boolean() : is_truthy(condition);
@@ -169,38 +171,48 @@ struct NodeRoutines {
         }
     }
 
-    // Applies Op to the operands of `b`, which lie as S says.
-    template <TokenKind Op, Operands S, class Apply>
-    static auto with_operands(I& in, const Binary& b, Apply&& apply) {
-        const Expr& right = *b.right;
-        if constexpr (S == Operands::VarVar) {
-            return apply(in.env.get(b.left->as<Variable>().name), in.env.get(right.as<Variable>().name));
-        } else if constexpr (S == Operands::VarInt) {
-            return apply(in.env.get(b.left->as<Variable>().name),
-                         Value::integer(right.as<IntegerLiteral>().value));
-        } else if constexpr (S == Operands::VarFloat) {
-            return apply(in.env.get(b.left->as<Variable>().name),
-                         Value::floating(right.as<FloatLiteral>().value));
+    // An operand that is not a Node, where it lies (a literal's value is made).
+    template <Operand S>
+    [[gnu::always_inline]] static decltype(auto) read_operand(I& in, const Expr& e) {
+        if constexpr (S == Operand::Var) {
+            return in.env.get(e.as<Variable>().name);
+        } else if constexpr (S == Operand::Int) {
+            return Value::integer(e.as<IntegerLiteral>().value);
+        } else if constexpr (S == Operand::Float) {
+            return Value::floating(e.as<FloatLiteral>().value);
         } else {
-            in.guard_stack();
-            const Value left = in.evaluate(*b.left);
-            if constexpr (S == Operands::AnyVar) {
-                return apply(left, in.env.get(right.as<Variable>().name));
-            } else if constexpr (S == Operands::AnyInt) {
-                return apply(left, Value::integer(right.as<IntegerLiteral>().value));
-            } else if constexpr (S == Operands::AnyFloat) {
-                return apply(left, Value::floating(right.as<FloatLiteral>().value));
-            } else {
-                const Value right_value = in.evaluate(right);
-                return apply(left, right_value);
-            }
+            static_assert(S == Operand::Elem);
+            const auto& x = e.as<Index>();
+            return element_mostly_array(in.env.get(x.target->as<Variable>().name),
+                                        in.env.get(x.index->as<Variable>().name));
         }
     }
 
-    template <TokenKind Op, Operands S>
+    // Applies `apply` to the operands of `b`, which lie as L and R say.
+    template <Operand L, Operand R, class Apply>
+    [[gnu::always_inline]] static auto with_operands(I& in, const Binary& b, Apply&& apply) {
+        if constexpr (L == Operand::Node) {
+            in.guard_stack();
+            const Value left = in.evaluate(*b.left);
+            if constexpr (R == Operand::Node) {
+                const Value right = in.evaluate(*b.right);
+                return apply(left, right);
+            } else {
+                return apply(left, read_operand<R>(in, *b.right));
+            }
+        } else if constexpr (R == Operand::Node) {
+            in.guard_stack();
+            const Value right = in.evaluate(*b.right);  // binds nothing (operands_of)
+            return apply(read_operand<L>(in, *b.left), right);
+        } else {
+            return apply(read_operand<L>(in, *b.left), read_operand<R>(in, *b.right));
+        }
+    }
+
+    template <TokenKind Op, Operand L, Operand R>
     static Value binary(I& in, const Expr& e) {
-        return with_operands<Op, S>(in, e.as<Binary>(),
-                                    [](const Value& l, const Value& r) { return apply_binary_fast(l, Op, r); });
+        return with_operands<L, R>(in, e.as<Binary>(),
+                                   [](const Value& l, const Value& r) { return apply_binary_fast(l, Op, r); });
     }
 
     template <TokenKind Op>
@@ -215,9 +227,9 @@ struct NodeRoutines {
 
     // A comparison as a condition: two integers compare inline, anything else goes through
     // the operator and its result's truthiness.
-    template <TokenKind Op, Operands S>
+    template <TokenKind Op, Operand L, Operand R>
     static bool comparison_test(I& in, const Expr& e) {
-        return with_operands<Op, S>(in, e.as<Binary>(), [](const Value& l, const Value& r) {
+        return with_operands<L, R>(in, e.as<Binary>(), [](const Value& l, const Value& r) {
             if (l.is(ValueKind::Integer) && r.is(ValueKind::Integer))
                 return compare_integers<Op>(l.as_integer(), r.as_integer());
             return condition_holds(apply_binary_fast(l, Op, r));
@@ -263,44 +275,75 @@ struct NodeRoutines {
         }
     }
 
-    static Operands operands_of(const Binary& b) {
-        const bool left_var = b.left->kind == ExprKind::Variable;
-        if (b.right->kind == ExprKind::Variable) return left_var ? Operands::VarVar : Operands::AnyVar;
-        if (b.right->kind == ExprKind::IntegerLiteral) return left_var ? Operands::VarInt : Operands::AnyInt;
-        if (b.right->kind == ExprKind::FloatLiteral) return left_var ? Operands::VarFloat : Operands::AnyFloat;
-        return Operands::AnyAny;
+    static Operand operand_of(const Expr& e) {
+        switch (e.kind) {
+            case ExprKind::Variable: return Operand::Var;
+            case ExprKind::IntegerLiteral: return Operand::Int;
+            case ExprKind::FloatLiteral: return Operand::Float;
+            case ExprKind::Index: {
+                const auto& x = e.as<Index>();
+                return x.target->kind == ExprKind::Variable && x.index->kind == ExprKind::Variable ? Operand::Elem
+                                                                                                   : Operand::Node;
+            }
+            case ExprKind::StringLiteral:
+            case ExprKind::BooleanLiteral:
+            case ExprKind::Binary:
+            case ExprKind::Unary:
+            case ExprKind::Call:
+            case ExprKind::ArrayLiteral:
+            case ExprKind::DictLiteral:
+            case ExprKind::Range:
+                return Operand::Node;
+        }
+        return Operand::Node;
+    }
+    struct OperandPair {
+        Operand left;
+        Operand right;
+    };
+    static OperandPair operands_of(const Binary& b) {
+        OperandPair where{operand_of(*b.left), operand_of(*b.right)};
+        const bool left_may_change = where.left == Operand::Var || where.left == Operand::Elem;
+        if (where.right == Operand::Node && left_may_change && !binds_nothing(*b.right)) where.left = Operand::Node;
+        return where;
+    }
+
+    // make.template operator()<L, R>() for the L and R of `where`.
+    template <Operand L, class Make>
+    static auto choose_right(Operand right, Make make) {
+        switch (right) {
+            case Operand::Var: return make.template operator()<L, Operand::Var>();
+            case Operand::Int: return make.template operator()<L, Operand::Int>();
+            case Operand::Float: return make.template operator()<L, Operand::Float>();
+            case Operand::Elem: return make.template operator()<L, Operand::Elem>();
+            case Operand::Node: return make.template operator()<L, Operand::Node>();
+        }
+        return make.template operator()<L, Operand::Node>();
+    }
+    template <class Make>
+    static auto choose(OperandPair where, Make make) {
+        switch (where.left) {
+            case Operand::Var: return choose_right<Operand::Var>(where.right, make);
+            case Operand::Int: return choose_right<Operand::Int>(where.right, make);
+            case Operand::Float: return choose_right<Operand::Float>(where.right, make);
+            case Operand::Elem: return choose_right<Operand::Elem>(where.right, make);
+            case Operand::Node: return choose_right<Operand::Node>(where.right, make);
+        }
+        return choose_right<Operand::Node>(where.right, make);
     }
 
     template <TokenKind Op>
-    static EvalRoutine binary_for(Operands s) {
-        switch (s) {
-            case Operands::VarVar: return binary<Op, Operands::VarVar>;
-            case Operands::VarInt: return binary<Op, Operands::VarInt>;
-            case Operands::VarFloat: return binary<Op, Operands::VarFloat>;
-            case Operands::AnyVar: return binary<Op, Operands::AnyVar>;
-            case Operands::AnyInt: return binary<Op, Operands::AnyInt>;
-            case Operands::AnyFloat: return binary<Op, Operands::AnyFloat>;
-            case Operands::AnyAny: return binary<Op, Operands::AnyAny>;
-        }
-        return binary_general;
+    static EvalRoutine binary_for(OperandPair where) {
+        return choose(where, []<Operand L, Operand R>() -> EvalRoutine { return binary<Op, L, R>; });
     }
 
     template <TokenKind Op>
-    static TestRoutine comparison_test_for(Operands s) {
-        switch (s) {
-            case Operands::VarVar: return comparison_test<Op, Operands::VarVar>;
-            case Operands::VarInt: return comparison_test<Op, Operands::VarInt>;
-            case Operands::VarFloat: return comparison_test<Op, Operands::VarFloat>;
-            case Operands::AnyVar: return comparison_test<Op, Operands::AnyVar>;
-            case Operands::AnyInt: return comparison_test<Op, Operands::AnyInt>;
-            case Operands::AnyFloat: return comparison_test<Op, Operands::AnyFloat>;
-            case Operands::AnyAny: return comparison_test<Op, Operands::AnyAny>;
-        }
-        return general_test;
+    static TestRoutine comparison_test_for(OperandPair where) {
+        return choose(where, []<Operand L, Operand R>() -> TestRoutine { return comparison_test<Op, L, R>; });
     }
 
     static EvalRoutine binary_routine(const Binary& b) {
-        const Operands s = operands_of(b);
+        const OperandPair s = operands_of(b);
         switch (b.op) {
             case TokenKind::Plus: return binary_for<TokenKind::Plus>(s);
             case TokenKind::Minus: return binary_for<TokenKind::Minus>(s);
@@ -320,7 +363,7 @@ struct NodeRoutines {
     static TestRoutine test_routine(const Expr& e) {
         if (e.kind != ExprKind::Binary) return general_test;
         const auto& b = e.as<Binary>();
-        const Operands s = operands_of(b);
+        const OperandPair s = operands_of(b);
         switch (b.op) {
             case TokenKind::Lt: return comparison_test_for<TokenKind::Lt>(s);
             case TokenKind::LtEq: return comparison_test_for<TokenKind::LtEq>(s);
@@ -543,8 +586,10 @@ struct NodeRoutines {
     }
 
     // `name = set(name, k, e)` (an extension that stores an element) with a `k` and an `e`
-    // that bind nothing, while `set` is the library's: an array element is stored where the variable's array lies. Reading the
-    // variable after `k` and `e` rather than before is the same, since they cannot change it.
+    // that bind nothing, while `set` is the library's: an array element is stored where the
+    // variable's array lies. Reading the variable, and a key K that is a variable or a
+    // literal, after `e` rather than before is the same, since `e` cannot change them.
+    template <Operand K>
     static void set_self(I& in, const Stmt& s) {
         const auto& a = s.as<Assign>();
         const auto& call = a.value->as<Call>();
@@ -552,17 +597,36 @@ struct NodeRoutines {
             in.execute_assign(a.name, *a.value);
             return;
         }
-        const Value key = in.evaluate(*call.args[1]);
-        Value element = in.evaluate(*call.args[2]);
-        Value* slot = in.env.update_slot(a.name);
+        if constexpr (K == Operand::Node) {
+            const Value key = in.evaluate(*call.args[1]);
+            store_self(in, a.name, key, in.evaluate(*call.args[2]));
+        } else {
+            Value element = in.evaluate(*call.args[2]);
+            store_self(in, a.name, read_operand<K>(in, *call.args[1]), std::move(element));
+        }
+    }
+    [[gnu::always_inline]] static void store_self(I& in, Symbol name, const Value& key, Value element) {
+        Value* slot = in.env.update_slot(name);
         if (slot != nullptr && slot->is(ValueKind::Array) && key.is(ValueKind::Integer)) {
             const std::int64_t i = key.as_integer();
-            if (i >= 0 && static_cast<std::uint64_t>(i) < slot->as_array().size()) {
+            if (has_element(slot->as_array(), i)) {
                 slot->array_mut()[static_cast<std::size_t>(i)] = std::move(element);
                 return;
             }
         }
-        in.store_into_variable(a.name, in.env.get(a.name), key, std::move(element));
+        // The key may be the variable itself, which the store empties first: it goes as a copy.
+        in.store_into_variable(name, in.env.get(name), Value(key), std::move(element));
+    }
+    static ExecRoutine set_self_for(const Expr& key) {
+        switch (operand_of(key)) {
+            case Operand::Var: return set_self<Operand::Var>;
+            case Operand::Int: return set_self<Operand::Int>;
+            case Operand::Float:
+            case Operand::Elem:
+            case Operand::Node:
+                return set_self<Operand::Node>;
+        }
+        return set_self<Operand::Node>;
     }
 
     static ExecRoutine assign_routine(const Assign& a) {
@@ -586,7 +650,7 @@ struct NodeRoutines {
                 is_variable(*c.args[0], a.name)) {
                 const bool store = c.library->in_place == InPlaceUpdate::StoreElement && !c.names_builtin;
                 return store && c.args.size() == 3 && binds_nothing(*c.args[1]) && binds_nothing(*c.args[2])
-                           ? set_self
+                           ? set_self_for(*c.args[1])
                            : assign_general;
             }
         }
