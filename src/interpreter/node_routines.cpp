@@ -4,12 +4,13 @@
 // to right into values, then the operator, index or call applied (apply_binary,
 // index_value, call_named, ...). For the commonest shapes lowering picks a routine of their
 // own instead, which gives exactly the general routine's result in fewer steps: a binary
-// operator knows its operator and where its operands lie, a condition answers a comparison
-// without making a Boolean, `x = x + 1`, `a = push(a, e)`, `a = set(a, i, e)` and
-// `s = s + t` change the variable where it lies. KOVREL_GENERAL_ROUTINES=1 lowers every node
-// to its general routine, and the golden suite runs both ways;
-// tests/golden/control/values_leaving_fast_paths.kv meets each shape with the values that
-// must leave it (tests/golden/library/set_in_place.kv and own_definitions_win.kv for `set`).
+// operator knows its operator and where its operands lie (variables, literals and elements
+// `a[i]` are read in place), a condition answers a comparison without making a Boolean,
+// `x = x + 1`, `a = push(a, e)`, `a = set(a, i, e)` and `s = s + t` change the variable
+// where it lies. KOVREL_GENERAL_ROUTINES=1 lowers every node to its general routine, and the
+// golden suite runs both ways; tests/golden/control/values_leaving_fast_paths.kv and
+// operands_read_in_place.kv meet each shape with the values that must leave it
+// (tests/golden/library/set_in_place.kv and own_definitions_win.kv for `set`).
 #include "interpreter/node_routines.h"
 
 #include <cstdint>
@@ -149,17 +150,25 @@ struct NodeRoutines {
         }
     }
     // `a[i]`, `a[0]`, `record.name`: the container and the index are read where they lie.
-    enum class IndexOperands { VarVar, VarInt, VarString };
+    // `a[e]` with an `e` that binds nothing: `e` is evaluated, then the container read where
+    // it lies (the same as before, since `e` cannot change it).
+    enum class IndexOperands { VarVar, VarInt, VarString, VarNode };
     template <IndexOperands S>
     static Value variable_index(I& in, const Expr& e) {
         const auto& x = e.as<Index>();
-        const Value& target = in.env.get(x.target->as<Variable>().name);
-        if constexpr (S == IndexOperands::VarVar)
-            return index_mostly_array(target, in.env.get(x.index->as<Variable>().name));
-        else if constexpr (S == IndexOperands::VarInt)
-            return index_mostly_array(target, Value::integer(x.index->as<IntegerLiteral>().value));
-        else
-            return index_value(target, x.index->as<StringLiteral>().value);
+        if constexpr (S == IndexOperands::VarVar) {
+            return index_mostly_array(in.env.get(x.target->as<Variable>().name),
+                                      in.env.get(x.index->as<Variable>().name));
+        } else if constexpr (S == IndexOperands::VarInt) {
+            return index_mostly_array(in.env.get(x.target->as<Variable>().name),
+                                      Value::integer(x.index->as<IntegerLiteral>().value));
+        } else if constexpr (S == IndexOperands::VarString) {
+            return index_value(in.env.get(x.target->as<Variable>().name), x.index->as<StringLiteral>().value);
+        } else {
+            in.guard_stack();
+            const Value index = in.evaluate(*x.index);
+            return index_mostly_array(in.env.get(x.target->as<Variable>().name), index);
+        }
     }
     static EvalRoutine index_routine(const Index& x) {
         if (x.target->kind != ExprKind::Variable) return index;
@@ -167,8 +176,18 @@ struct NodeRoutines {
             case ExprKind::Variable: return variable_index<IndexOperands::VarVar>;
             case ExprKind::IntegerLiteral: return variable_index<IndexOperands::VarInt>;
             case ExprKind::StringLiteral: return variable_index<IndexOperands::VarString>;
-            default: return index;
+            case ExprKind::FloatLiteral:
+            case ExprKind::BooleanLiteral:
+            case ExprKind::Binary:
+            case ExprKind::Unary:
+            case ExprKind::Call:
+            case ExprKind::ArrayLiteral:
+            case ExprKind::DictLiteral:
+            case ExprKind::Index:
+            case ExprKind::Range:
+                return binds_nothing(*x.index) ? variable_index<IndexOperands::VarNode> : index;
         }
+        return index;
     }
 
     // An operand that is not a Node, where it lies (a literal's value is made).
@@ -475,9 +494,29 @@ struct NodeRoutines {
 
     // ---- statements: routines for common shapes
 
+    // Whether a statement reads its operands that are variables, literals or elements where
+    // they lie, or through their nodes' routines (which, with warnings, explain a null).
+    enum class Reads { InPlace, ByRoutine };
+    static Operand statement_operand(const Expr& e, Reads reads) {
+        return reads == Reads::InPlace ? operand_of(e) : Operand::Node;
+    }
+
+    // `name = e`, with `e` lying as E says.
+    template <Operand E>
     static void assign(I& in, const Stmt& s) {
         const auto& a = s.as<Assign>();
-        in.env.set(a.name, in.evaluate(*a.value));
+        in.env.set(a.name, element_of<E>(in, *a.value));
+    }
+    static ExecRoutine plain_assign_for(const Expr& value, Reads reads) {
+        switch (statement_operand(value, reads)) {
+            case Operand::Var: return assign<Operand::Var>;
+            case Operand::Elem: return assign<Operand::Elem>;
+            case Operand::Int:
+            case Operand::Float:
+            case Operand::Node:
+                return assign<Operand::Node>;
+        }
+        return assign<Operand::Node>;
     }
 
     // `name = name + e`: appended in place when the variable holds a String, else plain.
@@ -587,9 +626,11 @@ struct NodeRoutines {
 
     // `name = set(name, k, e)` (an extension that stores an element) with a `k` and an `e`
     // that bind nothing, while `set` is the library's: an array element is stored where the
-    // variable's array lies. Reading the variable, and a key K that is a variable or a
-    // literal, after `e` rather than before is the same, since `e` cannot change them.
-    template <Operand K>
+    // variable's array lies. `k` and `e` lie as K and E say; those that are not Nodes are
+    // read after the Nodes are evaluated, and the variable last, which is the same, since
+    // nothing evaluated can change them. The element is copied out before the store, so
+    // `a = set(a, 0, a)` stores the old array, as the general rule does.
+    template <Operand K, Operand E>
     static void set_self(I& in, const Stmt& s) {
         const auto& a = s.as<Assign>();
         const auto& call = a.value->as<Call>();
@@ -598,12 +639,21 @@ struct NodeRoutines {
             return;
         }
         if constexpr (K == Operand::Node) {
+            in.guard_stack();
             const Value key = in.evaluate(*call.args[1]);
-            store_self(in, a.name, key, in.evaluate(*call.args[2]));
+            store_self(in, a.name, key, element_of<E>(in, *call.args[2]));
         } else {
-            Value element = in.evaluate(*call.args[2]);
+            Value element = element_of<E>(in, *call.args[2]);
             store_self(in, a.name, read_operand<K>(in, *call.args[1]), std::move(element));
         }
+    }
+    // The value of an expression that lies as E says, as a Value of its own.
+    template <Operand E>
+    [[gnu::always_inline]] static Value element_of(I& in, const Expr& e) {
+        if constexpr (E == Operand::Node)
+            return in.evaluate(e);
+        else
+            return read_operand<E>(in, e);
     }
     [[gnu::always_inline]] static void store_self(I& in, Symbol name, const Value& key, Value element) {
         Value* slot = in.env.update_slot(name);
@@ -617,19 +667,23 @@ struct NodeRoutines {
         // The key may be the variable itself, which the store empties first: it goes as a copy.
         in.store_into_variable(name, in.env.get(name), Value(key), std::move(element));
     }
-    static ExecRoutine set_self_for(const Expr& key) {
-        switch (operand_of(key)) {
-            case Operand::Var: return set_self<Operand::Var>;
-            case Operand::Int: return set_self<Operand::Int>;
+    template <Operand K>
+    static ExecRoutine set_self_for_element(const Expr& element, Reads reads) {
+        return choose_right<K>(statement_operand(element, reads), []<Operand, Operand E>() -> ExecRoutine { return set_self<K, E>; });
+    }
+    static ExecRoutine set_self_for(const Expr& key, const Expr& element, Reads reads) {
+        switch (statement_operand(key, reads)) {
+            case Operand::Var: return set_self_for_element<Operand::Var>(element, reads);
+            case Operand::Int: return set_self_for_element<Operand::Int>(element, reads);
             case Operand::Float:
             case Operand::Elem:
             case Operand::Node:
-                return set_self<Operand::Node>;
+                return set_self_for_element<Operand::Node>(element, reads);
         }
-        return set_self<Operand::Node>;
+        return set_self_for_element<Operand::Node>(element, reads);
     }
 
-    static ExecRoutine assign_routine(const Assign& a) {
+    static ExecRoutine assign_routine(const Assign& a, Reads reads) {
         const Expr& value = *a.value;
         if (value.kind == ExprKind::Binary) {
             const auto& b = value.as<Binary>();
@@ -650,11 +704,11 @@ struct NodeRoutines {
                 is_variable(*c.args[0], a.name)) {
                 const bool store = c.library->in_place == InPlaceUpdate::StoreElement && !c.names_builtin;
                 return store && c.args.size() == 3 && binds_nothing(*c.args[1]) && binds_nothing(*c.args[2])
-                           ? set_self_for(*c.args[1])
+                           ? set_self_for(*c.args[1], *c.args[2], reads)
                            : assign_general;
             }
         }
-        return assign;
+        return plain_assign_for(value, reads);
     }
 
     static ExecRoutine compound_routine(const CompoundAssign& a) {
@@ -688,11 +742,11 @@ struct NodeRoutines {
         }
     }
 
-    static ExecRoutine exec_routine(const Stmt& s) {
+    static ExecRoutine exec_routine(const Stmt& s, Reads reads = Reads::InPlace) {
         switch (s.kind) {
             case StmtKind::Let:
             case StmtKind::Assign:
-                return assign_routine(s.as<Assign>());
+                return assign_routine(s.as<Assign>(), reads);
             case StmtKind::CompoundAssign: return compound_routine(s.as<CompoundAssign>());
             case StmtKind::Match: return match_statement;
             case StmtKind::FunctionDef:
@@ -711,11 +765,11 @@ struct NodeRoutines {
     }
 
     // With warnings, statements keep the routines for their shapes where every null they can
-    // meet comes from evaluating a child node, whose own routine explains it. Only
-    // `name = name + e` computes an operator itself (its sum in place) and takes the plain
-    // form instead.
+    // meet comes from evaluating a child node, whose own routine explains it: so they read
+    // every operand through its routine. Only `name = name + e` computes an operator itself
+    // (its sum in place) and takes the plain form instead.
     static ExecRoutine warning_exec_routine(const Stmt& s) {
-        const ExecRoutine chosen = exec_routine(s);
+        const ExecRoutine chosen = exec_routine(s, Reads::ByRoutine);
         return chosen == self_append ? self_plus : chosen;
     }
 };
