@@ -361,6 +361,26 @@ struct NodeRoutines {
         return choose(where, []<Operand L, Operand R>() -> TestRoutine { return comparison_test<Op, L, R>; });
     }
 
+    // For `a + b`, `a - b`, `a * b` and `a / b`: make.template operator()<R>() with R the
+    // routine binary_routine picks for the node, so that a statement can run it inline. Null
+    // for any other node.
+    template <class Make>
+    static auto with_arithmetic_routine(const Expr& e, Make make) -> decltype(make.template operator()<binary_general>()) {
+        if (e.kind != ExprKind::Binary) return nullptr;
+        const auto& b = e.as<Binary>();
+        const OperandPair where = operands_of(b);
+        const auto with = [&]<TokenKind Op>() {
+            return choose(where, [&]<Operand L, Operand R>() { return make.template operator()<binary<Op, L, R>>(); });
+        };
+        switch (b.op) {
+            case TokenKind::Plus: return with.template operator()<TokenKind::Plus>();
+            case TokenKind::Minus: return with.template operator()<TokenKind::Minus>();
+            case TokenKind::Star: return with.template operator()<TokenKind::Star>();
+            case TokenKind::Slash: return with.template operator()<TokenKind::Slash>();
+            default: return nullptr;
+        }
+    }
+
     static EvalRoutine binary_routine(const Binary& b) {
         const OperandPair s = operands_of(b);
         switch (b.op) {
@@ -501,13 +521,18 @@ struct NodeRoutines {
         return reads == Reads::InPlace ? operand_of(e) : Operand::Node;
     }
 
-    // `name = e`, with `e` lying as E says.
-    template <Operand E>
+    // `name = e`, with `e` lying as E says (and evaluated by Evaluate, when given).
+    template <Operand E, EvalRoutine Evaluate = nullptr>
     static void assign(I& in, const Stmt& s) {
         const auto& a = s.as<Assign>();
-        in.env.set(a.name, element_of<E>(in, *a.value));
+        in.env.set(a.name, element_of<E, Evaluate>(in, *a.value));
     }
     static ExecRoutine plain_assign_for(const Expr& value, Reads reads) {
+        if (reads == Reads::InPlace) {
+            const ExecRoutine fused = with_arithmetic_routine(
+                value, []<EvalRoutine Evaluate>() -> ExecRoutine { return assign<Operand::Node, Evaluate>; });
+            if (fused != nullptr) return fused;
+        }
         switch (statement_operand(value, reads)) {
             case Operand::Var: return assign<Operand::Var>;
             case Operand::Elem: return assign<Operand::Elem>;
@@ -630,7 +655,7 @@ struct NodeRoutines {
     // read after the Nodes are evaluated, and the variable last, which is the same, since
     // nothing evaluated can change them. The element is copied out before the store, so
     // `a = set(a, 0, a)` stores the old array, as the general rule does.
-    template <Operand K, Operand E>
+    template <Operand K, Operand E, EvalRoutine Evaluate = nullptr>
     static void set_self(I& in, const Stmt& s) {
         const auto& a = s.as<Assign>();
         const auto& call = a.value->as<Call>();
@@ -641,19 +666,22 @@ struct NodeRoutines {
         if constexpr (K == Operand::Node) {
             in.guard_stack();
             const Value key = in.evaluate(*call.args[1]);
-            store_self(in, a.name, key, element_of<E>(in, *call.args[2]));
+            store_self(in, a.name, key, element_of<E, Evaluate>(in, *call.args[2]));
         } else {
-            Value element = element_of<E>(in, *call.args[2]);
+            Value element = element_of<E, Evaluate>(in, *call.args[2]);
             store_self(in, a.name, read_operand<K>(in, *call.args[1]), std::move(element));
         }
     }
-    // The value of an expression that lies as E says, as a Value of its own.
-    template <Operand E>
+    // The value of an expression that lies as E says, as a Value of its own. A Node runs
+    // the routine its node holds, or Evaluate (that very routine, known here, so inline).
+    template <Operand E, EvalRoutine Evaluate = nullptr>
     [[gnu::always_inline]] static Value element_of(I& in, const Expr& e) {
-        if constexpr (E == Operand::Node)
-            return in.evaluate(e);
-        else
+        if constexpr (E != Operand::Node)
             return read_operand<E>(in, e);
+        else if constexpr (Evaluate != nullptr)
+            return Evaluate(in, e);
+        else
+            return in.evaluate(e);
     }
     [[gnu::always_inline]] static void store_self(I& in, Symbol name, const Value& key, Value element) {
         Value* slot = in.env.update_slot(name);
@@ -669,6 +697,13 @@ struct NodeRoutines {
     }
     template <Operand K>
     static ExecRoutine set_self_for_element(const Expr& element, Reads reads) {
+        if constexpr (K == Operand::Var) {
+            if (reads == Reads::InPlace) {
+                const ExecRoutine fused = with_arithmetic_routine(
+                    element, []<EvalRoutine Evaluate>() -> ExecRoutine { return set_self<K, Operand::Node, Evaluate>; });
+                if (fused != nullptr) return fused;
+            }
+        }
         return choose_right<K>(statement_operand(element, reads), []<Operand, Operand E>() -> ExecRoutine { return set_self<K, E>; });
     }
     static ExecRoutine set_self_for(const Expr& key, const Expr& element, Reads reads) {
