@@ -361,7 +361,7 @@ struct NodeRoutines {
         return choose(where, []<Operand L, Operand R>() -> TestRoutine { return comparison_test<Op, L, R>; });
     }
 
-    // For `a + b`, `a - b`, `a * b` and `a / b`: make.template operator()<R>() with R the
+    // For `a + b`, `a - b`, `a * b`, `a / b` and `a % b`: make.template operator()<R>() with R the
     // routine binary_routine picks for the node, so that a statement can run it inline. Null
     // for any other node.
     template <class Make>
@@ -377,6 +377,7 @@ struct NodeRoutines {
             case TokenKind::Minus: return with.template operator()<TokenKind::Minus>();
             case TokenKind::Star: return with.template operator()<TokenKind::Star>();
             case TokenKind::Slash: return with.template operator()<TokenKind::Slash>();
+            case TokenKind::Percent: return with.template operator()<TokenKind::Percent>();
             default: return nullptr;
         }
     }
@@ -535,11 +536,10 @@ struct NodeRoutines {
         }
         switch (statement_operand(value, reads)) {
             case Operand::Var: return assign<Operand::Var>;
+            case Operand::Int: return assign<Operand::Int>;
+            case Operand::Float: return assign<Operand::Float>;
             case Operand::Elem: return assign<Operand::Elem>;
-            case Operand::Int:
-            case Operand::Float:
-            case Operand::Node:
-                return assign<Operand::Node>;
+            case Operand::Node: return assign<Operand::Node>;
         }
         return assign<Operand::Node>;
     }
@@ -554,10 +554,11 @@ struct NodeRoutines {
         in.env.set(a.name, in.evaluate(*a.value));
     }
 
-    // `name = name + e` with an `e` that binds nothing, when the variable is read from and
-    // written to one slot: the sum is made there (reading the variable before or after `e` is
-    // the same, since `e` cannot change it), and a String gets the text appended in place (a
-    // copy is made first only if another value shares it).
+    // `name = name + e` with an `e` that binds nothing (lying as E says), when the variable is
+    // read from and written to one slot: the sum is made there (reading the variable before or
+    // after `e` is the same, since `e` cannot change it), and a String gets the text appended
+    // in place (a copy is made first only if another value shares it).
+    template <Operand E, EvalRoutine Evaluate = nullptr>
     static void self_append(I& in, const Stmt& s) {
         const auto& a = s.as<Assign>();
         Value* slot = in.env.update_slot(a.name);
@@ -565,7 +566,7 @@ struct NodeRoutines {
             self_plus(in, s);
             return;
         }
-        const Value right = in.evaluate(*a.value->as<Binary>().right);
+        const auto& right = operand_value<E, Evaluate>(in, *a.value->as<Binary>().right);
         if (slot->is(ValueKind::Integer) && right.is(ValueKind::Integer)) {  // the sum is an Integer too
             slot->replace_integer(apply_binary_fast(*slot, TokenKind::Plus, right).as_integer());
             return;
@@ -575,6 +576,20 @@ struct NodeRoutines {
             return;
         }
         *slot = apply_binary_fast(*slot, TokenKind::Plus, right);
+    }
+
+    static ExecRoutine self_append_for(const Expr& right) {
+        const ExecRoutine fused = with_arithmetic_routine(
+            right, []<EvalRoutine Evaluate>() -> ExecRoutine { return self_append<Operand::Node, Evaluate>; });
+        if (fused != nullptr) return fused;
+        switch (operand_of(right)) {
+            case Operand::Var: return self_append<Operand::Var>;
+            case Operand::Int: return self_append<Operand::Int>;
+            case Operand::Float: return self_append<Operand::Float>;
+            case Operand::Elem: return self_append<Operand::Elem>;
+            case Operand::Node: return self_append<Operand::Node>;
+        }
+        return self_append<Operand::Node>;
     }
 
     // Adds or subtracts k on the integer in the slot that `name` is both read from and
@@ -672,6 +687,17 @@ struct NodeRoutines {
             store_self(in, a.name, read_operand<K>(in, *call.args[1]), std::move(element));
         }
     }
+    // An operand that lies as E says: where it lies, or the value its routine gives (that of
+    // the node, or Evaluate, that very routine known here, so inline).
+    template <Operand E, EvalRoutine Evaluate>
+    [[gnu::always_inline]] static decltype(auto) operand_value(I& in, const Expr& e) {
+        if constexpr (E != Operand::Node)
+            return read_operand<E>(in, e);
+        else if constexpr (Evaluate != nullptr)
+            return Evaluate(in, e);
+        else
+            return in.evaluate(e);
+    }
     // The value of an expression that lies as E says, as a Value of its own. A Node runs
     // the routine its node holds, or Evaluate (that very routine, known here, so inline).
     template <Operand E, EvalRoutine Evaluate = nullptr>
@@ -726,7 +752,7 @@ struct NodeRoutines {
                 if (b.right->kind == ExprKind::IntegerLiteral && b.op == TokenKind::Plus) return step<true>;
                 if (b.right->kind == ExprKind::IntegerLiteral && b.op == TokenKind::Minus) return step<false>;
                 if (b.op == TokenKind::Plus)
-                    return binds_nothing(*b.right) ? self_append : self_plus;
+                    return binds_nothing(*b.right) && reads == Reads::InPlace ? self_append_for(*b.right) : self_plus;
             }
         } else if (value.kind == ExprKind::Call) {
             const auto& c = value.as<Call>();
@@ -802,10 +828,9 @@ struct NodeRoutines {
     // With warnings, statements keep the routines for their shapes where every null they can
     // meet comes from evaluating a child node, whose own routine explains it: so they read
     // every operand through its routine. Only `name = name + e` computes an operator itself
-    // (its sum in place) and takes the plain form instead.
+    // (its sum in place) and takes the plain form instead (assign_routine).
     static ExecRoutine warning_exec_routine(const Stmt& s) {
-        const ExecRoutine chosen = exec_routine(s, Reads::ByRoutine);
-        return chosen == self_append ? self_plus : chosen;
+        return exec_routine(s, Reads::ByRoutine);
     }
 };
 
