@@ -21,6 +21,7 @@
 #include "interpreter/fast_arithmetic.h"
 #include "interpreter/indexing.h"
 #include "interpreter/interpreter.h"
+#include "interpreter/while_rule.h"
 
 namespace kovrel::exec {
 
@@ -400,6 +401,28 @@ struct NodeRoutines {
         }
     }
 
+    // For a comparison: make.template operator()<T>() with T the routine test_routine picks
+    // for the node, so that a statement can test it inline. Null for any other node.
+    template <class Make>
+    static auto with_comparison_test(const Expr& e, Make make) -> decltype(make.template operator()<general_test>()) {
+        if (e.kind != ExprKind::Binary) return nullptr;
+        const auto& b = e.as<Binary>();
+        const OperandPair where = operands_of(b);
+        const auto with = [&]<TokenKind Op>() {
+            return choose(where,
+                          [&]<Operand L, Operand R>() { return make.template operator()<comparison_test<Op, L, R>>(); });
+        };
+        switch (b.op) {
+            case TokenKind::Lt: return with.template operator()<TokenKind::Lt>();
+            case TokenKind::LtEq: return with.template operator()<TokenKind::LtEq>();
+            case TokenKind::Gt: return with.template operator()<TokenKind::Gt>();
+            case TokenKind::GtEq: return with.template operator()<TokenKind::GtEq>();
+            case TokenKind::EqEq: return with.template operator()<TokenKind::EqEq>();
+            case TokenKind::NotEq: return with.template operator()<TokenKind::NotEq>();
+            default: return nullptr;
+        }
+    }
+
     static TestRoutine test_routine(const Expr& e) {
         if (e.kind != ExprKind::Binary) return general_test;
         const auto& b = e.as<Binary>();
@@ -456,10 +479,20 @@ struct NodeRoutines {
         const auto& def = s.as<FunctionDef>();
         in.set_variable(def.name, def.function);  // shares the body; it is never changed
     }
+    // The condition tested by the routine its node holds, or by Test (that very routine,
+    // known here, so inline).
+    template <TestRoutine Test>
+    [[gnu::always_inline]] static bool holds(I& in, const Expr& condition) {
+        if constexpr (Test != nullptr)
+            return Test(in, condition);
+        else
+            return in.test(condition);
+    }
+    template <TestRoutine Test = nullptr>
     static void if_statement(I& in, const Stmt& s) {
         in.guard_stack();
         const auto& st = s.as<If>();
-        if (in.test(*st.condition))
+        if (holds<Test>(in, *st.condition))
             in.run_block(st.then_body);
         else
             in.run_block(st.else_body);
@@ -467,6 +500,12 @@ struct NodeRoutines {
     static void while_statement(I& in, const Stmt& s) {
         in.guard_stack();
         in.execute_while(s.as<While>());
+    }
+    template <TestRoutine Test>
+    static void while_with(I& in, const Stmt& s) {
+        in.guard_stack();
+        const auto& w = s.as<While>();
+        run_while(in, w.body, [&] { return Test(in, *w.condition); });
     }
     static void for_statement(I& in, const Stmt& s) {
         in.guard_stack();
@@ -499,7 +538,7 @@ struct NodeRoutines {
                 return assign_general;
             case StmtKind::CompoundAssign: return compound_general;
             case StmtKind::FunctionDef: return function_def;
-            case StmtKind::If: return if_statement;
+            case StmtKind::If: return if_statement<>;
             case StmtKind::While: return while_statement;
             case StmtKind::For: return for_statement;
             case StmtKind::Match: return match_general;
@@ -810,9 +849,17 @@ struct NodeRoutines {
                 return assign_routine(s.as<Assign>(), reads);
             case StmtKind::CompoundAssign: return compound_routine(s.as<CompoundAssign>());
             case StmtKind::Match: return match_statement;
+            case StmtKind::If: {
+                const ExecRoutine fused = with_comparison_test(
+                    *s.as<If>().condition, []<TestRoutine Test>() -> ExecRoutine { return if_statement<Test>; });
+                return fused != nullptr && reads == Reads::InPlace ? fused : general_exec(s);
+            }
+            case StmtKind::While: {
+                const ExecRoutine fused = with_comparison_test(
+                    *s.as<While>().condition, []<TestRoutine Test>() -> ExecRoutine { return while_with<Test>; });
+                return fused != nullptr && reads == Reads::InPlace ? fused : general_exec(s);
+            }
             case StmtKind::FunctionDef:
-            case StmtKind::If:
-            case StmtKind::While:
             case StmtKind::For:
             case StmtKind::Try:
             case StmtKind::Return:
