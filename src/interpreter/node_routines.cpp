@@ -152,8 +152,9 @@ struct NodeRoutines {
     }
     // `a[i]`, `a[0]`, `record.name`: the container and the index are read where they lie.
     // `a[e]` with an `e` that binds nothing: `e` is evaluated, then the container read where
-    // it lies (the same as before, since `e` cannot change it).
-    enum class IndexOperands { VarVar, VarInt, VarString, VarNode };
+    // it lies (the same as before, since `e` cannot change it). `a[i][j]` and `a[i][0]`: the
+    // inner element too is read where it lies, not copied out first.
+    enum class IndexOperands { VarVar, VarInt, VarString, VarNode, ElemVar, ElemInt };
     template <IndexOperands S>
     static Value variable_index(I& in, const Expr& e) {
         const auto& x = e.as<Index>();
@@ -165,6 +166,11 @@ struct NodeRoutines {
                                       Value::integer(x.index->as<IntegerLiteral>().value));
         } else if constexpr (S == IndexOperands::VarString) {
             return index_value(in.env.get(x.target->as<Variable>().name), x.index->as<StringLiteral>().value);
+        } else if constexpr (S == IndexOperands::ElemVar) {
+            return index_mostly_array(read_operand<Operand::Elem>(in, *x.target), in.env.get(x.index->as<Variable>().name));
+        } else if constexpr (S == IndexOperands::ElemInt) {
+            return index_mostly_array(read_operand<Operand::Elem>(in, *x.target),
+                                      Value::integer(x.index->as<IntegerLiteral>().value));
         } else {
             in.guard_stack();
             const Value index = in.evaluate(*x.index);
@@ -172,6 +178,10 @@ struct NodeRoutines {
         }
     }
     static EvalRoutine index_routine(const Index& x) {
+        if (operand_of(*x.target) == Operand::Elem) {
+            if (x.index->kind == ExprKind::Variable) return variable_index<IndexOperands::ElemVar>;
+            if (x.index->kind == ExprKind::IntegerLiteral) return variable_index<IndexOperands::ElemInt>;
+        }
         if (x.target->kind != ExprKind::Variable) return index;
         switch (x.index->kind) {
             case ExprKind::Variable: return variable_index<IndexOperands::VarVar>;
