@@ -36,6 +36,10 @@ struct NodeRoutines {
     // evaluating the right one is then the same as before.
     enum class Operand : std::uint8_t { Var, Int, Float, Elem, Node };
 
+    // The routine the node holds, as a template argument for "not known when lowering".
+    static Value node_value(I& in, const Expr& e) { return in.evaluate(e); }
+    static bool node_test(I& in, const Expr& e) { return in.test(e); }
+
     static bool condition_holds(const Value& condition) noexcept {
         return condition.is(ValueKind::Boolean) ? condition.as_boolean() : is_truthy(condition);
     }
@@ -489,20 +493,13 @@ struct NodeRoutines {
         const auto& def = s.as<FunctionDef>();
         in.set_variable(def.name, def.function);  // shares the body; it is never changed
     }
-    // The condition tested by the routine its node holds, or by Test (that very routine,
-    // known here, so inline).
-    template <TestRoutine Test>
-    [[gnu::always_inline]] static bool holds(I& in, const Expr& condition) {
-        if constexpr (Test != nullptr)
-            return Test(in, condition);
-        else
-            return in.test(condition);
-    }
-    template <TestRoutine Test = nullptr>
+    // `if` with its condition tested by Test: the routine the condition's node holds, or
+    // that very routine, known here, so inline.
+    template <TestRoutine Test = node_test>
     static void if_statement(I& in, const Stmt& s) {
         in.guard_stack();
         const auto& st = s.as<If>();
-        if (holds<Test>(in, *st.condition))
+        if (Test(in, *st.condition))
             in.run_block(st.then_body);
         else
             in.run_block(st.else_body);
@@ -572,7 +569,7 @@ struct NodeRoutines {
     }
 
     // `name = e`, with `e` lying as E says (and evaluated by Evaluate, when given).
-    template <Operand E, EvalRoutine Evaluate = nullptr>
+    template <Operand E, EvalRoutine Evaluate = node_value>
     static void assign(I& in, const Stmt& s) {
         const auto& a = s.as<Assign>();
         in.env.set(a.name, element_of<E, Evaluate>(in, *a.value));
@@ -607,7 +604,7 @@ struct NodeRoutines {
     // read from and written to one slot: the sum is made there (reading the variable before or
     // after `e` is the same, since `e` cannot change it), and a String gets the text appended
     // in place (a copy is made first only if another value shares it).
-    template <Operand E, EvalRoutine Evaluate = nullptr>
+    template <Operand E, EvalRoutine Evaluate = node_value>
     static void self_append(I& in, const Stmt& s) {
         const auto& a = s.as<Assign>();
         Value* slot = in.env.update_slot(a.name);
@@ -719,7 +716,7 @@ struct NodeRoutines {
     // read after the Nodes are evaluated, and the variable last, which is the same, since
     // nothing evaluated can change them. The element is copied out before the store, so
     // `a = set(a, 0, a)` stores the old array, as the general rule does.
-    template <Operand K, Operand E, EvalRoutine Evaluate = nullptr>
+    template <Operand K, Operand E, EvalRoutine Evaluate = node_value>
     static void set_self(I& in, const Stmt& s) {
         const auto& a = s.as<Assign>();
         const auto& call = a.value->as<Call>();
@@ -736,27 +733,22 @@ struct NodeRoutines {
             store_self(in, a.name, read_operand<K>(in, *call.args[1]), std::move(element));
         }
     }
-    // An operand that lies as E says: where it lies, or the value its routine gives (that of
-    // the node, or Evaluate, that very routine known here, so inline).
+    // An operand that lies as E says: where it lies, or the value Evaluate gives (the routine
+    // the node holds, or that very routine, known here, so inline).
     template <Operand E, EvalRoutine Evaluate>
     [[gnu::always_inline]] static decltype(auto) operand_value(I& in, const Expr& e) {
         if constexpr (E != Operand::Node)
             return read_operand<E>(in, e);
-        else if constexpr (Evaluate != nullptr)
-            return Evaluate(in, e);
         else
-            return in.evaluate(e);
+            return Evaluate(in, e);
     }
-    // The value of an expression that lies as E says, as a Value of its own. A Node runs
-    // the routine its node holds, or Evaluate (that very routine, known here, so inline).
-    template <Operand E, EvalRoutine Evaluate = nullptr>
+    // The value of an expression that lies as E says, as a Value of its own.
+    template <Operand E, EvalRoutine Evaluate = node_value>
     [[gnu::always_inline]] static Value element_of(I& in, const Expr& e) {
         if constexpr (E != Operand::Node)
             return read_operand<E>(in, e);
-        else if constexpr (Evaluate != nullptr)
-            return Evaluate(in, e);
         else
-            return in.evaluate(e);
+            return Evaluate(in, e);
     }
     [[gnu::always_inline]] static void store_self(I& in, Symbol name, const Value& key, Value element) {
         Value* slot = in.env.update_slot(name);
