@@ -599,6 +599,26 @@ struct NodeRoutines {
         }
         in.env.set(a.name, in.evaluate(*a.value));
     }
+    // The same with the sum made here: the variable's value is copied before `e` runs (which
+    // may rebind it), `e` evaluated by Evaluate (its node's routine, or that very routine,
+    // known here, so inline), then the operator applied, as the node of `name + e` would.
+    template <EvalRoutine Evaluate = node_value>
+    static void self_plus_inline(I& in, const Stmt& s) {
+        const auto& a = s.as<Assign>();
+        if (in.env.get(a.name).is(ValueKind::String)) {
+            in.execute_assign(a.name, *a.value);
+            return;
+        }
+        in.guard_stack();
+        const Value left = in.env.get(a.name);
+        const Value right = Evaluate(in, *a.value->as<Binary>().right);
+        in.env.set(a.name, apply_binary_fast(left, TokenKind::Plus, right));
+    }
+    static ExecRoutine self_plus_for(const Expr& right) {
+        const ExecRoutine fused = with_arithmetic_routine(
+            right, []<EvalRoutine Evaluate>() -> ExecRoutine { return self_plus_inline<Evaluate>; });
+        return fused != nullptr ? fused : self_plus_inline<>;
+    }
 
     // `name = name + e` with an `e` that binds nothing (lying as E says), when the variable is
     // read from and written to one slot: the sum is made there (reading the variable before or
@@ -792,8 +812,9 @@ struct NodeRoutines {
             if (is_variable(*b.left, a.name)) {
                 if (b.right->kind == ExprKind::IntegerLiteral && b.op == TokenKind::Plus) return step<true>;
                 if (b.right->kind == ExprKind::IntegerLiteral && b.op == TokenKind::Minus) return step<false>;
+                if (b.op == TokenKind::Plus && reads == Reads::ByRoutine) return self_plus;
                 if (b.op == TokenKind::Plus)
-                    return binds_nothing(*b.right) && reads == Reads::InPlace ? self_append_for(*b.right) : self_plus;
+                    return binds_nothing(*b.right) ? self_append_for(*b.right) : self_plus_for(*b.right);
             }
         } else if (value.kind == ExprKind::Call) {
             const auto& c = value.as<Call>();
