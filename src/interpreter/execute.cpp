@@ -11,6 +11,7 @@
 #include "interpreter/interpreter.h"
 #include "interpreter/number_conversion.h"
 #include "interpreter/value_display.h"
+#include "interpreter/while_rule.h"
 
 namespace kovrel {
 
@@ -161,13 +162,7 @@ void Interpreter::execute_compound_assign(const exec::CompoundAssign& stmt) {
 }
 
 void Interpreter::execute_while(const exec::While& stmt) {
-    for (;;) {
-        tick();
-        if (!test(*stmt.condition)) break;
-        run_block(stmt.body);
-        if (loop_iteration_ends_loop()) break;
-    }
-    end_loop();
+    run_while(*this, stmt.body, [&] { return test(*stmt.condition); });
 }
 
 void Interpreter::execute_for(const exec::For& stmt) {

@@ -4,12 +4,13 @@
 // to right into values, then the operator, index or call applied (apply_binary,
 // index_value, call_named, ...). For the commonest shapes lowering picks a routine of their
 // own instead, which gives exactly the general routine's result in fewer steps: a binary
-// operator knows its operator and where its operands lie, a condition answers a comparison
-// without making a Boolean, `x = x + 1`, `a = push(a, e)`, `a = set(a, i, e)` and
-// `s = s + t` change the variable where it lies. KOVREL_GENERAL_ROUTINES=1 lowers every node
-// to its general routine, and the golden suite runs both ways;
-// tests/golden/control/values_leaving_fast_paths.kv meets each shape with the values that
-// must leave it (tests/golden/library/set_in_place.kv and own_definitions_win.kv for `set`).
+// operator knows its operator and where its operands lie (variables, literals and elements
+// `a[i]` are read in place), a condition answers a comparison without making a Boolean,
+// `x = x + 1`, `a = push(a, e)`, `a = set(a, i, e)` and `s = s + t` change the variable
+// where it lies. KOVREL_GENERAL_ROUTINES=1 lowers every node to its general routine, and the
+// golden suite runs both ways; tests/golden/control/values_leaving_fast_paths.kv and
+// operands_read_in_place.kv meet each shape with the values that must leave it
+// (tests/golden/library/set_in_place.kv and own_definitions_win.kv for `set`).
 #include "interpreter/node_routines.h"
 
 #include <cstdint>
@@ -20,17 +21,24 @@
 #include "interpreter/fast_arithmetic.h"
 #include "interpreter/indexing.h"
 #include "interpreter/interpreter.h"
+#include "interpreter/while_rule.h"
 
 namespace kovrel::exec {
 
 struct NodeRoutines {
     using I = Interpreter;
 
-    // Where the operands of a binary operator lie. The left operand is read in place only
-    // when nothing evaluated after it (a variable or a literal) can rebind it; the right one
-    // whenever it is a variable or a number literal, since nothing runs between reading it
-    // and applying the operator.
-    enum class Operands { VarVar, VarInt, VarFloat, AnyVar, AnyInt, AnyFloat, AnyAny };
+    // Where an operand of a binary operator lies. A variable, a number literal or an element
+    // `a[i]` of two variables is read where it lies (no routine called, nothing copied); a
+    // Node is evaluated by its routine. The right operand is read in place whenever it is
+    // not a Node, since nothing runs between reading it and applying the operator. The left
+    // one is read in place only when the right one binds nothing: reading it after
+    // evaluating the right one is then the same as before.
+    enum class Operand : std::uint8_t { Var, Int, Float, Elem, Node };
+
+    // The routine the node holds, as a template argument for "not known when lowering".
+    static Value node_value(I& in, const Expr& e) { return in.evaluate(e); }
+    static bool node_test(I& in, const Expr& e) { return in.test(e); }
 
     static bool condition_holds(const Value& condition) noexcept {
         return condition.is(ValueKind::Boolean) ? condition.as_boolean() : is_truthy(condition);
@@ -147,60 +155,98 @@ struct NodeRoutines {
         }
     }
     // `a[i]`, `a[0]`, `record.name`: the container and the index are read where they lie.
-    enum class IndexOperands { VarVar, VarInt, VarString };
+    // `a[e]` with an `e` that binds nothing: `e` is evaluated, then the container read where
+    // it lies (the same as before, since `e` cannot change it). `a[i][j]` and `a[i][0]`: the
+    // inner element too is read where it lies, not copied out first.
+    enum class IndexOperands { VarVar, VarInt, VarString, VarNode, ElemVar, ElemInt };
     template <IndexOperands S>
     static Value variable_index(I& in, const Expr& e) {
         const auto& x = e.as<Index>();
-        const Value& target = in.env.get(x.target->as<Variable>().name);
-        if constexpr (S == IndexOperands::VarVar)
-            return index_mostly_array(target, in.env.get(x.index->as<Variable>().name));
-        else if constexpr (S == IndexOperands::VarInt)
-            return index_mostly_array(target, Value::integer(x.index->as<IntegerLiteral>().value));
-        else
-            return index_value(target, x.index->as<StringLiteral>().value);
+        if constexpr (S == IndexOperands::VarVar) {
+            return index_mostly_array(in.env.get(x.target->as<Variable>().name),
+                                      in.env.get(x.index->as<Variable>().name));
+        } else if constexpr (S == IndexOperands::VarInt) {
+            return index_mostly_array(in.env.get(x.target->as<Variable>().name),
+                                      Value::integer(x.index->as<IntegerLiteral>().value));
+        } else if constexpr (S == IndexOperands::VarString) {
+            return index_value(in.env.get(x.target->as<Variable>().name), x.index->as<StringLiteral>().value);
+        } else if constexpr (S == IndexOperands::ElemVar) {
+            return index_mostly_array(read_operand<Operand::Elem>(in, *x.target), in.env.get(x.index->as<Variable>().name));
+        } else if constexpr (S == IndexOperands::ElemInt) {
+            return index_mostly_array(read_operand<Operand::Elem>(in, *x.target),
+                                      Value::integer(x.index->as<IntegerLiteral>().value));
+        } else {
+            in.guard_stack();
+            const Value index = in.evaluate(*x.index);
+            return index_mostly_array(in.env.get(x.target->as<Variable>().name), index);
+        }
     }
     static EvalRoutine index_routine(const Index& x) {
+        if (operand_of(*x.target) == Operand::Elem) {
+            if (x.index->kind == ExprKind::Variable) return variable_index<IndexOperands::ElemVar>;
+            if (x.index->kind == ExprKind::IntegerLiteral) return variable_index<IndexOperands::ElemInt>;
+        }
         if (x.target->kind != ExprKind::Variable) return index;
         switch (x.index->kind) {
             case ExprKind::Variable: return variable_index<IndexOperands::VarVar>;
             case ExprKind::IntegerLiteral: return variable_index<IndexOperands::VarInt>;
             case ExprKind::StringLiteral: return variable_index<IndexOperands::VarString>;
-            default: return index;
+            case ExprKind::FloatLiteral:
+            case ExprKind::BooleanLiteral:
+            case ExprKind::Binary:
+            case ExprKind::Unary:
+            case ExprKind::Call:
+            case ExprKind::ArrayLiteral:
+            case ExprKind::DictLiteral:
+            case ExprKind::Index:
+            case ExprKind::Range:
+                return binds_nothing(*x.index) ? variable_index<IndexOperands::VarNode> : index;
+        }
+        return index;
+    }
+
+    // An operand that is not a Node, where it lies (a literal's value is made).
+    template <Operand S>
+    [[gnu::always_inline]] static decltype(auto) read_operand(I& in, const Expr& e) {
+        if constexpr (S == Operand::Var) {
+            return in.env.get(e.as<Variable>().name);
+        } else if constexpr (S == Operand::Int) {
+            return Value::integer(e.as<IntegerLiteral>().value);
+        } else if constexpr (S == Operand::Float) {
+            return Value::floating(e.as<FloatLiteral>().value);
+        } else {
+            static_assert(S == Operand::Elem);
+            const auto& x = e.as<Index>();
+            return element_mostly_array(in.env.get(x.target->as<Variable>().name),
+                                        in.env.get(x.index->as<Variable>().name));
         }
     }
 
-    // Applies Op to the operands of `b`, which lie as S says.
-    template <TokenKind Op, Operands S, class Apply>
-    static auto with_operands(I& in, const Binary& b, Apply&& apply) {
-        const Expr& right = *b.right;
-        if constexpr (S == Operands::VarVar) {
-            return apply(in.env.get(b.left->as<Variable>().name), in.env.get(right.as<Variable>().name));
-        } else if constexpr (S == Operands::VarInt) {
-            return apply(in.env.get(b.left->as<Variable>().name),
-                         Value::integer(right.as<IntegerLiteral>().value));
-        } else if constexpr (S == Operands::VarFloat) {
-            return apply(in.env.get(b.left->as<Variable>().name),
-                         Value::floating(right.as<FloatLiteral>().value));
-        } else {
+    // Applies `apply` to the operands of `b`, which lie as L and R say.
+    template <Operand L, Operand R, class Apply>
+    [[gnu::always_inline]] static auto with_operands(I& in, const Binary& b, Apply&& apply) {
+        if constexpr (L == Operand::Node) {
             in.guard_stack();
             const Value left = in.evaluate(*b.left);
-            if constexpr (S == Operands::AnyVar) {
-                return apply(left, in.env.get(right.as<Variable>().name));
-            } else if constexpr (S == Operands::AnyInt) {
-                return apply(left, Value::integer(right.as<IntegerLiteral>().value));
-            } else if constexpr (S == Operands::AnyFloat) {
-                return apply(left, Value::floating(right.as<FloatLiteral>().value));
+            if constexpr (R == Operand::Node) {
+                const Value right = in.evaluate(*b.right);
+                return apply(left, right);
             } else {
-                const Value right_value = in.evaluate(right);
-                return apply(left, right_value);
+                return apply(left, read_operand<R>(in, *b.right));
             }
+        } else if constexpr (R == Operand::Node) {
+            in.guard_stack();
+            const Value right = in.evaluate(*b.right);  // binds nothing (operands_of)
+            return apply(read_operand<L>(in, *b.left), right);
+        } else {
+            return apply(read_operand<L>(in, *b.left), read_operand<R>(in, *b.right));
         }
     }
 
-    template <TokenKind Op, Operands S>
+    template <TokenKind Op, Operand L, Operand R>
     static Value binary(I& in, const Expr& e) {
-        return with_operands<Op, S>(in, e.as<Binary>(),
-                                    [](const Value& l, const Value& r) { return apply_binary_fast(l, Op, r); });
+        return with_operands<L, R>(in, e.as<Binary>(),
+                                   [](const Value& l, const Value& r) { return apply_binary_fast(l, Op, r); });
     }
 
     template <TokenKind Op>
@@ -215,9 +261,9 @@ struct NodeRoutines {
 
     // A comparison as a condition: two integers compare inline, anything else goes through
     // the operator and its result's truthiness.
-    template <TokenKind Op, Operands S>
+    template <TokenKind Op, Operand L, Operand R>
     static bool comparison_test(I& in, const Expr& e) {
-        return with_operands<Op, S>(in, e.as<Binary>(), [](const Value& l, const Value& r) {
+        return with_operands<L, R>(in, e.as<Binary>(), [](const Value& l, const Value& r) {
             if (l.is(ValueKind::Integer) && r.is(ValueKind::Integer))
                 return compare_integers<Op>(l.as_integer(), r.as_integer());
             return condition_holds(apply_binary_fast(l, Op, r));
@@ -263,44 +309,96 @@ struct NodeRoutines {
         }
     }
 
-    static Operands operands_of(const Binary& b) {
-        const bool left_var = b.left->kind == ExprKind::Variable;
-        if (b.right->kind == ExprKind::Variable) return left_var ? Operands::VarVar : Operands::AnyVar;
-        if (b.right->kind == ExprKind::IntegerLiteral) return left_var ? Operands::VarInt : Operands::AnyInt;
-        if (b.right->kind == ExprKind::FloatLiteral) return left_var ? Operands::VarFloat : Operands::AnyFloat;
-        return Operands::AnyAny;
+    static Operand operand_of(const Expr& e) {
+        switch (e.kind) {
+            case ExprKind::Variable: return Operand::Var;
+            case ExprKind::IntegerLiteral: return Operand::Int;
+            case ExprKind::FloatLiteral: return Operand::Float;
+            case ExprKind::Index: {
+                const auto& x = e.as<Index>();
+                return x.target->kind == ExprKind::Variable && x.index->kind == ExprKind::Variable ? Operand::Elem
+                                                                                                   : Operand::Node;
+            }
+            case ExprKind::StringLiteral:
+            case ExprKind::BooleanLiteral:
+            case ExprKind::Binary:
+            case ExprKind::Unary:
+            case ExprKind::Call:
+            case ExprKind::ArrayLiteral:
+            case ExprKind::DictLiteral:
+            case ExprKind::Range:
+                return Operand::Node;
+        }
+        return Operand::Node;
+    }
+    struct OperandPair {
+        Operand left;
+        Operand right;
+    };
+    static OperandPair operands_of(const Binary& b) {
+        OperandPair where{operand_of(*b.left), operand_of(*b.right)};
+        const bool left_may_change = where.left == Operand::Var || where.left == Operand::Elem;
+        if (where.right == Operand::Node && left_may_change && !binds_nothing(*b.right)) where.left = Operand::Node;
+        return where;
+    }
+
+    // make.template operator()<L, R>() for the L and R of `where`.
+    template <Operand L, class Make>
+    static auto choose_right(Operand right, Make make) {
+        switch (right) {
+            case Operand::Var: return make.template operator()<L, Operand::Var>();
+            case Operand::Int: return make.template operator()<L, Operand::Int>();
+            case Operand::Float: return make.template operator()<L, Operand::Float>();
+            case Operand::Elem: return make.template operator()<L, Operand::Elem>();
+            case Operand::Node: return make.template operator()<L, Operand::Node>();
+        }
+        return make.template operator()<L, Operand::Node>();
+    }
+    template <class Make>
+    static auto choose(OperandPair where, Make make) {
+        switch (where.left) {
+            case Operand::Var: return choose_right<Operand::Var>(where.right, make);
+            case Operand::Int: return choose_right<Operand::Int>(where.right, make);
+            case Operand::Float: return choose_right<Operand::Float>(where.right, make);
+            case Operand::Elem: return choose_right<Operand::Elem>(where.right, make);
+            case Operand::Node: return choose_right<Operand::Node>(where.right, make);
+        }
+        return choose_right<Operand::Node>(where.right, make);
     }
 
     template <TokenKind Op>
-    static EvalRoutine binary_for(Operands s) {
-        switch (s) {
-            case Operands::VarVar: return binary<Op, Operands::VarVar>;
-            case Operands::VarInt: return binary<Op, Operands::VarInt>;
-            case Operands::VarFloat: return binary<Op, Operands::VarFloat>;
-            case Operands::AnyVar: return binary<Op, Operands::AnyVar>;
-            case Operands::AnyInt: return binary<Op, Operands::AnyInt>;
-            case Operands::AnyFloat: return binary<Op, Operands::AnyFloat>;
-            case Operands::AnyAny: return binary<Op, Operands::AnyAny>;
-        }
-        return binary_general;
+    static EvalRoutine binary_for(OperandPair where) {
+        return choose(where, []<Operand L, Operand R>() -> EvalRoutine { return binary<Op, L, R>; });
     }
 
     template <TokenKind Op>
-    static TestRoutine comparison_test_for(Operands s) {
-        switch (s) {
-            case Operands::VarVar: return comparison_test<Op, Operands::VarVar>;
-            case Operands::VarInt: return comparison_test<Op, Operands::VarInt>;
-            case Operands::VarFloat: return comparison_test<Op, Operands::VarFloat>;
-            case Operands::AnyVar: return comparison_test<Op, Operands::AnyVar>;
-            case Operands::AnyInt: return comparison_test<Op, Operands::AnyInt>;
-            case Operands::AnyFloat: return comparison_test<Op, Operands::AnyFloat>;
-            case Operands::AnyAny: return comparison_test<Op, Operands::AnyAny>;
+    static TestRoutine comparison_test_for(OperandPair where) {
+        return choose(where, []<Operand L, Operand R>() -> TestRoutine { return comparison_test<Op, L, R>; });
+    }
+
+    // For `a + b`, `a - b`, `a * b`, `a / b` and `a % b`: make.template operator()<R>() with R the
+    // routine binary_routine picks for the node, so that a statement can run it inline. Null
+    // for any other node.
+    template <class Make>
+    static auto with_arithmetic_routine(const Expr& e, Make make) -> decltype(make.template operator()<binary_general>()) {
+        if (e.kind != ExprKind::Binary) return nullptr;
+        const auto& b = e.as<Binary>();
+        const OperandPair where = operands_of(b);
+        const auto with = [&]<TokenKind Op>() {
+            return choose(where, [&]<Operand L, Operand R>() { return make.template operator()<binary<Op, L, R>>(); });
+        };
+        switch (b.op) {
+            case TokenKind::Plus: return with.template operator()<TokenKind::Plus>();
+            case TokenKind::Minus: return with.template operator()<TokenKind::Minus>();
+            case TokenKind::Star: return with.template operator()<TokenKind::Star>();
+            case TokenKind::Slash: return with.template operator()<TokenKind::Slash>();
+            case TokenKind::Percent: return with.template operator()<TokenKind::Percent>();
+            default: return nullptr;
         }
-        return general_test;
     }
 
     static EvalRoutine binary_routine(const Binary& b) {
-        const Operands s = operands_of(b);
+        const OperandPair s = operands_of(b);
         switch (b.op) {
             case TokenKind::Plus: return binary_for<TokenKind::Plus>(s);
             case TokenKind::Minus: return binary_for<TokenKind::Minus>(s);
@@ -317,10 +415,32 @@ struct NodeRoutines {
         }
     }
 
+    // For a comparison: make.template operator()<T>() with T the routine test_routine picks
+    // for the node, so that a statement can test it inline. Null for any other node.
+    template <class Make>
+    static auto with_comparison_test(const Expr& e, Make make) -> decltype(make.template operator()<general_test>()) {
+        if (e.kind != ExprKind::Binary) return nullptr;
+        const auto& b = e.as<Binary>();
+        const OperandPair where = operands_of(b);
+        const auto with = [&]<TokenKind Op>() {
+            return choose(where,
+                          [&]<Operand L, Operand R>() { return make.template operator()<comparison_test<Op, L, R>>(); });
+        };
+        switch (b.op) {
+            case TokenKind::Lt: return with.template operator()<TokenKind::Lt>();
+            case TokenKind::LtEq: return with.template operator()<TokenKind::LtEq>();
+            case TokenKind::Gt: return with.template operator()<TokenKind::Gt>();
+            case TokenKind::GtEq: return with.template operator()<TokenKind::GtEq>();
+            case TokenKind::EqEq: return with.template operator()<TokenKind::EqEq>();
+            case TokenKind::NotEq: return with.template operator()<TokenKind::NotEq>();
+            default: return nullptr;
+        }
+    }
+
     static TestRoutine test_routine(const Expr& e) {
         if (e.kind != ExprKind::Binary) return general_test;
         const auto& b = e.as<Binary>();
-        const Operands s = operands_of(b);
+        const OperandPair s = operands_of(b);
         switch (b.op) {
             case TokenKind::Lt: return comparison_test_for<TokenKind::Lt>(s);
             case TokenKind::LtEq: return comparison_test_for<TokenKind::LtEq>(s);
@@ -373,10 +493,13 @@ struct NodeRoutines {
         const auto& def = s.as<FunctionDef>();
         in.set_variable(def.name, def.function);  // shares the body; it is never changed
     }
+    // `if` with its condition tested by Test: the routine the condition's node holds, or
+    // that very routine, known here, so inline.
+    template <TestRoutine Test = node_test>
     static void if_statement(I& in, const Stmt& s) {
         in.guard_stack();
         const auto& st = s.as<If>();
-        if (in.test(*st.condition))
+        if (Test(in, *st.condition))
             in.run_block(st.then_body);
         else
             in.run_block(st.else_body);
@@ -384,6 +507,12 @@ struct NodeRoutines {
     static void while_statement(I& in, const Stmt& s) {
         in.guard_stack();
         in.execute_while(s.as<While>());
+    }
+    template <TestRoutine Test>
+    static void while_with(I& in, const Stmt& s) {
+        in.guard_stack();
+        const auto& w = s.as<While>();
+        run_while(in, w.body, [&] { return Test(in, *w.condition); });
     }
     static void for_statement(I& in, const Stmt& s) {
         in.guard_stack();
@@ -416,7 +545,7 @@ struct NodeRoutines {
                 return assign_general;
             case StmtKind::CompoundAssign: return compound_general;
             case StmtKind::FunctionDef: return function_def;
-            case StmtKind::If: return if_statement;
+            case StmtKind::If: return if_statement<>;
             case StmtKind::While: return while_statement;
             case StmtKind::For: return for_statement;
             case StmtKind::Match: return match_general;
@@ -432,9 +561,33 @@ struct NodeRoutines {
 
     // ---- statements: routines for common shapes
 
+    // Whether a statement reads its operands that are variables, literals or elements where
+    // they lie, or through their nodes' routines (which, with warnings, explain a null).
+    enum class Reads { InPlace, ByRoutine };
+    static Operand statement_operand(const Expr& e, Reads reads) {
+        return reads == Reads::InPlace ? operand_of(e) : Operand::Node;
+    }
+
+    // `name = e`, with `e` lying as E says (and evaluated by Evaluate, when given).
+    template <Operand E, EvalRoutine Evaluate = node_value>
     static void assign(I& in, const Stmt& s) {
         const auto& a = s.as<Assign>();
-        in.env.set(a.name, in.evaluate(*a.value));
+        in.env.set(a.name, element_of<E, Evaluate>(in, *a.value));
+    }
+    static ExecRoutine plain_assign_for(const Expr& value, Reads reads) {
+        if (reads == Reads::InPlace) {
+            const ExecRoutine fused = with_arithmetic_routine(
+                value, []<EvalRoutine Evaluate>() -> ExecRoutine { return assign<Operand::Node, Evaluate>; });
+            if (fused != nullptr) return fused;
+        }
+        switch (statement_operand(value, reads)) {
+            case Operand::Var: return assign<Operand::Var>;
+            case Operand::Int: return assign<Operand::Int>;
+            case Operand::Float: return assign<Operand::Float>;
+            case Operand::Elem: return assign<Operand::Elem>;
+            case Operand::Node: return assign<Operand::Node>;
+        }
+        return assign<Operand::Node>;
     }
 
     // `name = name + e`: appended in place when the variable holds a String, else plain.
@@ -446,11 +599,32 @@ struct NodeRoutines {
         }
         in.env.set(a.name, in.evaluate(*a.value));
     }
+    // The same with the sum made here: the variable's value is copied before `e` runs (which
+    // may rebind it), `e` evaluated by Evaluate (its node's routine, or that very routine,
+    // known here, so inline), then the operator applied, as the node of `name + e` would.
+    template <EvalRoutine Evaluate = node_value>
+    static void self_plus_inline(I& in, const Stmt& s) {
+        const auto& a = s.as<Assign>();
+        if (in.env.get(a.name).is(ValueKind::String)) {
+            in.execute_assign(a.name, *a.value);
+            return;
+        }
+        in.guard_stack();
+        const Value left = in.env.get(a.name);
+        const Value right = Evaluate(in, *a.value->as<Binary>().right);
+        in.env.set(a.name, apply_binary_fast(left, TokenKind::Plus, right));
+    }
+    static ExecRoutine self_plus_for(const Expr& right) {
+        const ExecRoutine fused = with_arithmetic_routine(
+            right, []<EvalRoutine Evaluate>() -> ExecRoutine { return self_plus_inline<Evaluate>; });
+        return fused != nullptr ? fused : self_plus_inline<>;
+    }
 
-    // `name = name + e` with an `e` that binds nothing, when the variable is read from and
-    // written to one slot: the sum is made there (reading the variable before or after `e` is
-    // the same, since `e` cannot change it), and a String gets the text appended in place (a
-    // copy is made first only if another value shares it).
+    // `name = name + e` with an `e` that binds nothing (lying as E says), when the variable is
+    // read from and written to one slot: the sum is made there (reading the variable before or
+    // after `e` is the same, since `e` cannot change it), and a String gets the text appended
+    // in place (a copy is made first only if another value shares it).
+    template <Operand E, EvalRoutine Evaluate = node_value>
     static void self_append(I& in, const Stmt& s) {
         const auto& a = s.as<Assign>();
         Value* slot = in.env.update_slot(a.name);
@@ -458,7 +632,7 @@ struct NodeRoutines {
             self_plus(in, s);
             return;
         }
-        const Value right = in.evaluate(*a.value->as<Binary>().right);
+        const auto& right = operand_value<E, Evaluate>(in, *a.value->as<Binary>().right);
         if (slot->is(ValueKind::Integer) && right.is(ValueKind::Integer)) {  // the sum is an Integer too
             slot->replace_integer(apply_binary_fast(*slot, TokenKind::Plus, right).as_integer());
             return;
@@ -468,6 +642,20 @@ struct NodeRoutines {
             return;
         }
         *slot = apply_binary_fast(*slot, TokenKind::Plus, right);
+    }
+
+    static ExecRoutine self_append_for(const Expr& right) {
+        const ExecRoutine fused = with_arithmetic_routine(
+            right, []<EvalRoutine Evaluate>() -> ExecRoutine { return self_append<Operand::Node, Evaluate>; });
+        if (fused != nullptr) return fused;
+        switch (operand_of(right)) {
+            case Operand::Var: return self_append<Operand::Var>;
+            case Operand::Int: return self_append<Operand::Int>;
+            case Operand::Float: return self_append<Operand::Float>;
+            case Operand::Elem: return self_append<Operand::Elem>;
+            case Operand::Node: return self_append<Operand::Node>;
+        }
+        return self_append<Operand::Node>;
     }
 
     // Adds or subtracts k on the integer in the slot that `name` is both read from and
@@ -543,8 +731,12 @@ struct NodeRoutines {
     }
 
     // `name = set(name, k, e)` (an extension that stores an element) with a `k` and an `e`
-    // that bind nothing, while `set` is the library's: an array element is stored where the variable's array lies. Reading the
-    // variable after `k` and `e` rather than before is the same, since they cannot change it.
+    // that bind nothing, while `set` is the library's: an array element is stored where the
+    // variable's array lies. `k` and `e` lie as K and E say; those that are not Nodes are
+    // read after the Nodes are evaluated, and the variable last, which is the same, since
+    // nothing evaluated can change them. The element is copied out before the store, so
+    // `a = set(a, 0, a)` stores the old array, as the general rule does.
+    template <Operand K, Operand E, EvalRoutine Evaluate = node_value>
     static void set_self(I& in, const Stmt& s) {
         const auto& a = s.as<Assign>();
         const auto& call = a.value->as<Call>();
@@ -552,28 +744,77 @@ struct NodeRoutines {
             in.execute_assign(a.name, *a.value);
             return;
         }
-        const Value key = in.evaluate(*call.args[1]);
-        Value element = in.evaluate(*call.args[2]);
-        Value* slot = in.env.update_slot(a.name);
+        if constexpr (K == Operand::Node) {
+            in.guard_stack();
+            const Value key = in.evaluate(*call.args[1]);
+            store_self(in, a.name, key, element_of<E, Evaluate>(in, *call.args[2]));
+        } else {
+            Value element = element_of<E, Evaluate>(in, *call.args[2]);
+            store_self(in, a.name, read_operand<K>(in, *call.args[1]), std::move(element));
+        }
+    }
+    // An operand that lies as E says: where it lies, or the value Evaluate gives (the routine
+    // the node holds, or that very routine, known here, so inline).
+    template <Operand E, EvalRoutine Evaluate>
+    [[gnu::always_inline]] static decltype(auto) operand_value(I& in, const Expr& e) {
+        if constexpr (E != Operand::Node)
+            return read_operand<E>(in, e);
+        else
+            return Evaluate(in, e);
+    }
+    // The value of an expression that lies as E says, as a Value of its own.
+    template <Operand E, EvalRoutine Evaluate = node_value>
+    [[gnu::always_inline]] static Value element_of(I& in, const Expr& e) {
+        if constexpr (E != Operand::Node)
+            return read_operand<E>(in, e);
+        else
+            return Evaluate(in, e);
+    }
+    [[gnu::always_inline]] static void store_self(I& in, Symbol name, const Value& key, Value element) {
+        Value* slot = in.env.update_slot(name);
         if (slot != nullptr && slot->is(ValueKind::Array) && key.is(ValueKind::Integer)) {
             const std::int64_t i = key.as_integer();
-            if (i >= 0 && static_cast<std::uint64_t>(i) < slot->as_array().size()) {
+            if (has_element(slot->as_array(), i)) {
                 slot->array_mut()[static_cast<std::size_t>(i)] = std::move(element);
                 return;
             }
         }
-        in.store_into_variable(a.name, in.env.get(a.name), key, std::move(element));
+        // The key may be the variable itself, which the store empties first: it goes as a copy.
+        in.store_into_variable(name, in.env.get(name), Value(key), std::move(element));
+    }
+    template <Operand K>
+    static ExecRoutine set_self_for_element(const Expr& element, Reads reads) {
+        if constexpr (K == Operand::Var) {
+            if (reads == Reads::InPlace) {
+                const ExecRoutine fused = with_arithmetic_routine(
+                    element, []<EvalRoutine Evaluate>() -> ExecRoutine { return set_self<K, Operand::Node, Evaluate>; });
+                if (fused != nullptr) return fused;
+            }
+        }
+        return choose_right<K>(statement_operand(element, reads), []<Operand, Operand E>() -> ExecRoutine { return set_self<K, E>; });
+    }
+    static ExecRoutine set_self_for(const Expr& key, const Expr& element, Reads reads) {
+        switch (statement_operand(key, reads)) {
+            case Operand::Var: return set_self_for_element<Operand::Var>(element, reads);
+            case Operand::Int: return set_self_for_element<Operand::Int>(element, reads);
+            case Operand::Float:
+            case Operand::Elem:
+            case Operand::Node:
+                return set_self_for_element<Operand::Node>(element, reads);
+        }
+        return set_self_for_element<Operand::Node>(element, reads);
     }
 
-    static ExecRoutine assign_routine(const Assign& a) {
+    static ExecRoutine assign_routine(const Assign& a, Reads reads) {
         const Expr& value = *a.value;
         if (value.kind == ExprKind::Binary) {
             const auto& b = value.as<Binary>();
             if (is_variable(*b.left, a.name)) {
                 if (b.right->kind == ExprKind::IntegerLiteral && b.op == TokenKind::Plus) return step<true>;
                 if (b.right->kind == ExprKind::IntegerLiteral && b.op == TokenKind::Minus) return step<false>;
+                if (b.op == TokenKind::Plus && reads == Reads::ByRoutine) return self_plus;
                 if (b.op == TokenKind::Plus)
-                    return binds_nothing(*b.right) ? self_append : self_plus;
+                    return binds_nothing(*b.right) ? self_append_for(*b.right) : self_plus_for(*b.right);
             }
         } else if (value.kind == ExprKind::Call) {
             const auto& c = value.as<Call>();
@@ -586,11 +827,11 @@ struct NodeRoutines {
                 is_variable(*c.args[0], a.name)) {
                 const bool store = c.library->in_place == InPlaceUpdate::StoreElement && !c.names_builtin;
                 return store && c.args.size() == 3 && binds_nothing(*c.args[1]) && binds_nothing(*c.args[2])
-                           ? set_self
+                           ? set_self_for(*c.args[1], *c.args[2], reads)
                            : assign_general;
             }
         }
-        return assign;
+        return plain_assign_for(value, reads);
     }
 
     static ExecRoutine compound_routine(const CompoundAssign& a) {
@@ -624,16 +865,24 @@ struct NodeRoutines {
         }
     }
 
-    static ExecRoutine exec_routine(const Stmt& s) {
+    static ExecRoutine exec_routine(const Stmt& s, Reads reads = Reads::InPlace) {
         switch (s.kind) {
             case StmtKind::Let:
             case StmtKind::Assign:
-                return assign_routine(s.as<Assign>());
+                return assign_routine(s.as<Assign>(), reads);
             case StmtKind::CompoundAssign: return compound_routine(s.as<CompoundAssign>());
             case StmtKind::Match: return match_statement;
+            case StmtKind::If: {
+                const ExecRoutine fused = with_comparison_test(
+                    *s.as<If>().condition, []<TestRoutine Test>() -> ExecRoutine { return if_statement<Test>; });
+                return fused != nullptr && reads == Reads::InPlace ? fused : general_exec(s);
+            }
+            case StmtKind::While: {
+                const ExecRoutine fused = with_comparison_test(
+                    *s.as<While>().condition, []<TestRoutine Test>() -> ExecRoutine { return while_with<Test>; });
+                return fused != nullptr && reads == Reads::InPlace ? fused : general_exec(s);
+            }
             case StmtKind::FunctionDef:
-            case StmtKind::If:
-            case StmtKind::While:
             case StmtKind::For:
             case StmtKind::Try:
             case StmtKind::Return:
@@ -647,12 +896,11 @@ struct NodeRoutines {
     }
 
     // With warnings, statements keep the routines for their shapes where every null they can
-    // meet comes from evaluating a child node, whose own routine explains it. Only
-    // `name = name + e` computes an operator itself (its sum in place) and takes the plain
-    // form instead.
+    // meet comes from evaluating a child node, whose own routine explains it: so they read
+    // every operand through its routine. Only `name = name + e` computes an operator itself
+    // (its sum in place) and takes the plain form instead (assign_routine).
     static ExecRoutine warning_exec_routine(const Stmt& s) {
-        const ExecRoutine chosen = exec_routine(s);
-        return chosen == self_append ? self_plus : chosen;
+        return exec_routine(s, Reads::ByRoutine);
     }
 };
 
