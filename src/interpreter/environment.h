@@ -92,20 +92,13 @@ public:
     // write rule, for as many as both have. The same as set() for each in turn, in one pass
     // with the room made once.
     void bind_parameters(const std::vector<Symbol>& names, std::span<Value> values) {
-        const std::size_t count = names.size() < values.size() ? names.size() : values.size();
-        if (binding_capacity_ - binding_count_ < count) grow_bindings(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            const Symbol name = names[i];
-            SymbolState& state = state_for(name);
-            // The name's top entry lies in this call's run when the name was a parameter already.
-            const bool repeated = state.top - frame_start_ < binding_count_ - frame_start_;
-            if (state.declared_global || repeated) [[unlikely]] {
-                bind(state, name, std::move(values[i]));  // a global, or a repeated parameter name
-                continue;
-            }
-            ::new (static_cast<void*>(bindings_ + binding_count_)) Binding{std::move(values[i]), name, state.top};
-            state.top = binding_count_++;
-        }
+        bind_each(names.data(), values.data(), names.size() < values.size() ? names.size() : values.size());
+    }
+    // The same for a call that passes exactly as many arguments as there are parameters, N
+    // known when compiled: the loop unrolls.
+    template <std::size_t N>
+    void bind_all_parameters(const Symbol* names, Value* values) {
+        bind_each(names, values, N);
     }
     std::size_t call_depth() const noexcept { return call_depth_; }
 
@@ -164,6 +157,28 @@ private:
         if (binding_count_ == binding_capacity_) grow_bindings(1);
         ::new (static_cast<void*>(bindings_ + binding_count_)) Binding{std::move(value), name, state.top};
         state.top = binding_count_++;
+    }
+    [[gnu::always_inline]] void bind_each(const Symbol* names, Value* values, std::size_t count) {
+        if (binding_capacity_ - binding_count_ < count) grow_bindings(count);
+        // The count of entries is kept in a local for the loop, so that it stays in a register
+        // rather than being read again after every entry written.
+        const std::uint32_t start = frame_start_;
+        std::uint32_t made = binding_count_;
+        for (std::size_t i = 0; i < count; ++i) {
+            const Symbol name = names[i];
+            SymbolState& state = state_for(name);
+            // The name's top entry lies in this call's run when the name was a parameter already.
+            const bool repeated = state.top - start < made - start;
+            if (state.declared_global || repeated) [[unlikely]] {
+                // A global, or a repeated parameter name: bind() adds no entry for either.
+                binding_count_ = made;
+                bind(state, name, std::move(values[i]));
+                continue;
+            }
+            ::new (static_cast<void*>(bindings_ + made)) Binding{std::move(values[i]), name, state.top};
+            state.top = made++;
+        }
+        binding_count_ = made;
     }
     // Symbol ids are dense but the table of symbols grows while an interactive session
     // parses new entries, so the per-symbol table grows on demand.

@@ -143,6 +143,20 @@ private:
         }
         return outer_start;
     }
+    // enter_call_inline for N arguments, N known when compiled.
+    template <std::size_t N>
+    [[gnu::always_inline]] std::uint32_t enter_call_with(const FunctionBody& function, Value* args) {
+        if (function.params.size() != N) return enter_call_inline(function, std::span<Value>(args, N));
+        if (env.call_depth() >= max_call_depth) throw FatalError("maximum recursion depth exceeded");
+        const std::uint32_t outer_start = env.begin_call();
+        try {
+            env.bind_all_parameters<N>(function.params.data(), args);
+        } catch (...) {  // out of memory while binding: the call never started
+            env.end_call(outer_start);
+            throw;
+        }
+        return outer_start;
+    }
     [[nodiscard]] Value run_call(const FunctionBody& function, std::uint32_t outer_start) {
         const CallScope scope(env, outer_start);
         return run_body(function);

@@ -129,7 +129,7 @@ struct NodeRoutines {
             // A braced list evaluates its elements in order, each made in place.
             Value args[] = {in.evaluate(*call.args[Is])...};
             in.tick();
-            return in.enter_call_inline(function, std::span<Value>(args));
+            return in.enter_call_with<sizeof...(Is)>(function, args);
         }
     }
     template <std::size_t N>
