@@ -133,24 +133,22 @@ private:
     // The same, for a caller whose own frame is already out of line and gone before the body
     // runs (node_routines.cpp's user calls): one host call fewer per call.
     [[gnu::always_inline]] std::uint32_t enter_call_inline(const FunctionBody& function, std::span<Value> args) {
-        if (env.call_depth() >= max_call_depth) throw FatalError("maximum recursion depth exceeded");
-        const std::uint32_t outer_start = env.begin_call();
-        try {
-            env.bind_parameters(function.params, args);
-        } catch (...) {  // out of memory while binding: the call never started
-            env.end_call(outer_start);
-            throw;
-        }
-        return outer_start;
+        return open_call([&] { env.bind_parameters(function.params, args); });
     }
-    // enter_call_inline for N arguments, N known when compiled.
+    // The same for N arguments, N known when compiled: as many as the parameters, the usual
+    // case, bind in an unrolled loop.
     template <std::size_t N>
     [[gnu::always_inline]] std::uint32_t enter_call_with(const FunctionBody& function, Value* args) {
         if (function.params.size() != N) return enter_call_inline(function, std::span<Value>(args, N));
+        return open_call([&] { env.bind_all_parameters<N>(function.params.data(), args); });
+    }
+    // Makes a call's scope and runs `bind_parameters` in it; gives the outer call's start.
+    template <class BindParameters>
+    [[gnu::always_inline]] std::uint32_t open_call(BindParameters&& bind_parameters) {
         if (env.call_depth() >= max_call_depth) throw FatalError("maximum recursion depth exceeded");
         const std::uint32_t outer_start = env.begin_call();
         try {
-            env.bind_all_parameters<N>(function.params.data(), args);
+            bind_parameters();
         } catch (...) {  // out of memory while binding: the call never started
             env.end_call(outer_start);
             throw;
