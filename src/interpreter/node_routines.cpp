@@ -154,6 +154,23 @@ struct NodeRoutines {
             default: return call_general;
         }
     }
+    // An operand that is not a Node, where it lies (a literal's value is made).
+    template <Operand S>
+    [[gnu::always_inline]] static decltype(auto) read_operand(I& in, const Expr& e) {
+        if constexpr (S == Operand::Var) {
+            return in.env.get(e.as<Variable>().name);
+        } else if constexpr (S == Operand::Int) {
+            return Value::integer(e.as<IntegerLiteral>().value);
+        } else if constexpr (S == Operand::Float) {
+            return Value::floating(e.as<FloatLiteral>().value);
+        } else {
+            static_assert(S == Operand::Elem);
+            const auto& x = e.as<Index>();
+            return element_mostly_array(in.env.get(x.target->as<Variable>().name),
+                                        in.env.get(x.index->as<Variable>().name));
+        }
+    }
+
     // `a[i]`, `a[0]`, `record.name`: the container and the index are read where they lie.
     // `a[e]` with an `e` that binds nothing: `e` is evaluated, then the container read where
     // it lies (the same as before, since `e` cannot change it). `a[i][j]` and `a[i][0]`: the
@@ -203,23 +220,6 @@ struct NodeRoutines {
                 return binds_nothing(*x.index) ? variable_index<IndexOperands::VarNode> : index;
         }
         return index;
-    }
-
-    // An operand that is not a Node, where it lies (a literal's value is made).
-    template <Operand S>
-    [[gnu::always_inline]] static decltype(auto) read_operand(I& in, const Expr& e) {
-        if constexpr (S == Operand::Var) {
-            return in.env.get(e.as<Variable>().name);
-        } else if constexpr (S == Operand::Int) {
-            return Value::integer(e.as<IntegerLiteral>().value);
-        } else if constexpr (S == Operand::Float) {
-            return Value::floating(e.as<FloatLiteral>().value);
-        } else {
-            static_assert(S == Operand::Elem);
-            const auto& x = e.as<Index>();
-            return element_mostly_array(in.env.get(x.target->as<Variable>().name),
-                                        in.env.get(x.index->as<Variable>().name));
-        }
     }
 
     // Applies `apply` to the operands of `b`, which lie as L and R say.
