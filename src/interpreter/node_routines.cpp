@@ -376,49 +376,50 @@ struct NodeRoutines {
         return choose(where, []<Operand L, Operand R>() -> TestRoutine { return comparison_test<Op, L, R>; });
     }
 
+    // The operators with routines of their own: arithmetic, and comparisons (which also
+    // answer as conditions without making a Boolean).
+    template <TokenKind... Ops> struct OperatorSet {};
+    using ArithmeticOperators = OperatorSet<TokenKind::Plus, TokenKind::Minus, TokenKind::Star, TokenKind::Slash,
+                                            TokenKind::Percent>;
+    using ComparisonOperators = OperatorSet<TokenKind::Lt, TokenKind::LtEq, TokenKind::Gt, TokenKind::GtEq,
+                                            TokenKind::EqEq, TokenKind::NotEq>;
+
+    // make.template operator()<Op>() for `op` when it is one of Ops, else `otherwise`.
+    template <TokenKind... Ops, class Make, class Result>
+    static Result for_operator(OperatorSet<Ops...>, TokenKind op, Make make, Result otherwise) {
+        Result chosen = otherwise;
+        (void)((op == Ops && (chosen = make.template operator()<Ops>(), true)) || ...);
+        return chosen;
+    }
+
     // For `a + b`, `a - b`, `a * b`, `a / b` and `a % b`: make.template operator()<R>() with R the
     // routine binary_routine picks for the node, so that a statement can run it inline. Null
     // for any other node.
     template <class Make>
     static auto with_arithmetic_routine(const Expr& e, Make make) -> decltype(make.template operator()<binary_general>()) {
+        using Result = decltype(make.template operator()<binary_general>());
         if (e.kind != ExprKind::Binary) return nullptr;
         const auto& b = e.as<Binary>();
         const OperandPair where = operands_of(b);
         const auto with = [&]<TokenKind Op>() {
             return choose(where, [&]<Operand L, Operand R>() { return make.template operator()<binary<Op, L, R>>(); });
         };
-        switch (b.op) {
-            case TokenKind::Plus: return with.template operator()<TokenKind::Plus>();
-            case TokenKind::Minus: return with.template operator()<TokenKind::Minus>();
-            case TokenKind::Star: return with.template operator()<TokenKind::Star>();
-            case TokenKind::Slash: return with.template operator()<TokenKind::Slash>();
-            case TokenKind::Percent: return with.template operator()<TokenKind::Percent>();
-            default: return nullptr;
-        }
+        return for_operator(ArithmeticOperators{}, b.op, with, Result{nullptr});
     }
 
     static EvalRoutine binary_routine(const Binary& b) {
         const OperandPair s = operands_of(b);
-        switch (b.op) {
-            case TokenKind::Plus: return binary_for<TokenKind::Plus>(s);
-            case TokenKind::Minus: return binary_for<TokenKind::Minus>(s);
-            case TokenKind::Star: return binary_for<TokenKind::Star>(s);
-            case TokenKind::Slash: return binary_for<TokenKind::Slash>(s);
-            case TokenKind::Percent: return binary_for<TokenKind::Percent>(s);
-            case TokenKind::Lt: return binary_for<TokenKind::Lt>(s);
-            case TokenKind::LtEq: return binary_for<TokenKind::LtEq>(s);
-            case TokenKind::Gt: return binary_for<TokenKind::Gt>(s);
-            case TokenKind::GtEq: return binary_for<TokenKind::GtEq>(s);
-            case TokenKind::EqEq: return binary_for<TokenKind::EqEq>(s);
-            case TokenKind::NotEq: return binary_for<TokenKind::NotEq>(s);
-            default: return binary_general;  // **, and, or
-        }
+        const auto with = [&]<TokenKind Op>() { return binary_for<Op>(s); };
+        const EvalRoutine arithmetic = for_operator(ArithmeticOperators{}, b.op, with, EvalRoutine{nullptr});
+        if (arithmetic != nullptr) return arithmetic;
+        return for_operator(ComparisonOperators{}, b.op, with, EvalRoutine{binary_general});  // **, and, or: general
     }
 
     // For a comparison: make.template operator()<T>() with T the routine test_routine picks
     // for the node, so that a statement can test it inline. Null for any other node.
     template <class Make>
     static auto with_comparison_test(const Expr& e, Make make) -> decltype(make.template operator()<general_test>()) {
+        using Result = decltype(make.template operator()<general_test>());
         if (e.kind != ExprKind::Binary) return nullptr;
         const auto& b = e.as<Binary>();
         const OperandPair where = operands_of(b);
@@ -426,34 +427,19 @@ struct NodeRoutines {
             return choose(where,
                           [&]<Operand L, Operand R>() { return make.template operator()<comparison_test<Op, L, R>>(); });
         };
-        switch (b.op) {
-            case TokenKind::Lt: return with.template operator()<TokenKind::Lt>();
-            case TokenKind::LtEq: return with.template operator()<TokenKind::LtEq>();
-            case TokenKind::Gt: return with.template operator()<TokenKind::Gt>();
-            case TokenKind::GtEq: return with.template operator()<TokenKind::GtEq>();
-            case TokenKind::EqEq: return with.template operator()<TokenKind::EqEq>();
-            case TokenKind::NotEq: return with.template operator()<TokenKind::NotEq>();
-            default: return nullptr;
-        }
+        return for_operator(ComparisonOperators{}, b.op, with, Result{nullptr});
     }
 
     static TestRoutine test_routine(const Expr& e) {
         if (e.kind != ExprKind::Binary) return general_test;
         const auto& b = e.as<Binary>();
+        if (b.op == TokenKind::KwAnd)
+            return is_comparison(*b.left) && is_comparison(*b.right) ? comparisons_and_test
+                                                                     : logical_test<TokenKind::KwAnd>;
+        if (b.op == TokenKind::KwOr) return logical_test<TokenKind::KwOr>;
         const OperandPair s = operands_of(b);
-        switch (b.op) {
-            case TokenKind::Lt: return comparison_test_for<TokenKind::Lt>(s);
-            case TokenKind::LtEq: return comparison_test_for<TokenKind::LtEq>(s);
-            case TokenKind::Gt: return comparison_test_for<TokenKind::Gt>(s);
-            case TokenKind::GtEq: return comparison_test_for<TokenKind::GtEq>(s);
-            case TokenKind::EqEq: return comparison_test_for<TokenKind::EqEq>(s);
-            case TokenKind::NotEq: return comparison_test_for<TokenKind::NotEq>(s);
-            case TokenKind::KwAnd:
-                return is_comparison(*b.left) && is_comparison(*b.right) ? comparisons_and_test
-                                                                         : logical_test<TokenKind::KwAnd>;
-            case TokenKind::KwOr: return logical_test<TokenKind::KwOr>;
-            default: return general_test;
-        }
+        const auto with = [&]<TokenKind Op>() { return comparison_test_for<Op>(s); };
+        return for_operator(ComparisonOperators{}, b.op, with, TestRoutine{general_test});
     }
 
     static EvalRoutine eval_routine(const Expr& e) {
