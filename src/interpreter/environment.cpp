@@ -27,6 +27,11 @@ void Environment::grow_bindings(std::size_t more) {
     }
     if (bindings_ != nullptr) allocator.deallocate(bindings_, binding_capacity_);
     bindings_ = grown;
+    // Reads of names bound in calls follow their top entries to the new buffer.
+    for (std::uint32_t i = 0; i < binding_count_; ++i) {
+        SymbolState& state = symbols_[bindings_[i].name];
+        if (state.top == i) state.current = &bindings_[i].value;
+    }
     binding_capacity_ = static_cast<std::uint32_t>(wanted);
 }
 
@@ -56,7 +61,7 @@ void Environment::clear() noexcept {
 void Environment::end_all_calls() noexcept {
     for (std::uint32_t i = binding_count_; i > 0; --i) {
         Binding& binding = bindings_[i - 1];
-        symbols_[binding.name].top = binding.shadowed;
+        uncover(symbols_[binding.name], binding.shadowed);
         binding.~Binding();
     }
     binding_count_ = 0;

@@ -43,8 +43,7 @@ public:
     // change: any set, begin_call or end_call may move it.
     [[nodiscard]] const Value& get(Symbol name) const noexcept {
         if (name >= symbol_count_) return unbound_;
-        const SymbolState& state = symbols_[name];
-        return state.top == no_binding ? state.global : bindings_[state.top].value;
+        return *symbols_[name].current;
     }
     void set(Symbol name, Value value) {
         // Inline for names the table already has; a new name grows the table first.
@@ -78,7 +77,7 @@ public:
         Binding* const first = bindings_ + frame_start_;
         for (Binding* binding = bindings_ + binding_count_; binding != first;) {
             --binding;
-            symbols_[binding->name].top = binding->shadowed;
+            uncover(symbols_[binding->name], binding->shadowed);
             binding->~Binding();
         }
         binding_count_ = frame_start_;
@@ -126,10 +125,22 @@ private:
     static constexpr std::uint32_t no_binding = UINT32_MAX;
 
     struct SymbolState {
+        // What a read finds: the top entry's value, else `global`. Kept in step with `top`
+        // so that a read is one load, not a test and an index.
+        Value* current = &global;
         Value global;                       // Null when unbound: the two read the same
         std::uint32_t top = no_binding;     // innermost call binding, index into bindings_
         bool declared_global = false;       // in the set of global names (never removed)
         bool global_bound = false;          // the global slot has been written
+
+        SymbolState() = default;
+        // Moved when the table grows: a read of an unbound-in-calls name follows the global.
+        SymbolState(SymbolState&& other) noexcept
+            : current(other.current == &other.global ? &global : other.current), global(std::move(other.global)),
+              top(other.top), declared_global(other.declared_global), global_bound(other.global_bound) {}
+        SymbolState(const SymbolState&) = delete;
+        SymbolState& operator=(const SymbolState&) = delete;
+        SymbolState& operator=(SymbolState&&) = delete;
     };
     struct Binding {
         Value value;
@@ -156,7 +167,13 @@ private:
         }
         if (binding_count_ == binding_capacity_) grow_bindings(1);
         ::new (static_cast<void*>(bindings_ + binding_count_)) Binding{std::move(value), name, state.top};
+        state.current = &bindings_[binding_count_].value;
         state.top = binding_count_++;
+    }
+    // The entry `shadowed` (or the global) is what a read of the state's name finds again.
+    void uncover(SymbolState& state, std::uint32_t shadowed) noexcept {
+        state.top = shadowed;
+        state.current = shadowed == no_binding ? &state.global : &bindings_[shadowed].value;
     }
     [[gnu::always_inline]] void bind_each(const Symbol* names, Value* values, std::size_t count) {
         if (binding_capacity_ - binding_count_ < count) grow_bindings(count);
@@ -176,6 +193,7 @@ private:
                 continue;
             }
             ::new (static_cast<void*>(bindings_ + made)) Binding{std::move(values[i]), name, state.top};
+            state.current = &bindings_[made].value;
             state.top = made++;
         }
         binding_count_ = made;

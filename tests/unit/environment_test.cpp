@@ -1,0 +1,101 @@
+// The binding table: a read finds the innermost call's binding, else the global, and keeps
+// finding it while the table's storage moves (the entries' buffer grows as calls nest, the
+// per-name table grows as new names appear).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "interpreter/environment.h"
+
+namespace kovrel {
+namespace {
+
+std::int64_t read(const Environment& env, Symbol name) {
+    const Value& value = env.get(name);
+    return value.is(ValueKind::Integer) ? value.as_integer() : -1;
+}
+
+TEST(Environment, ReadsFollowShadowingThroughNestedCalls) {
+    Environment env;
+    const Symbol x = 3;
+    env.set(x, Value::integer(1));
+    const std::uint32_t top = env.begin_call();
+    EXPECT_EQ(read(env, x), 1);  // a call sees the global until it binds the name
+    env.set(x, Value::integer(2));
+    const std::uint32_t outer = env.begin_call();
+    EXPECT_EQ(read(env, x), 2);  // and an inner call sees the outer call's binding
+    env.set(x, Value::integer(3));
+    EXPECT_EQ(read(env, x), 3);
+    env.end_call(outer);
+    EXPECT_EQ(read(env, x), 2);
+    env.end_call(top);
+    EXPECT_EQ(read(env, x), 1);
+}
+
+// Deep nesting moves every entry to a larger buffer several times. `a` is bound once, in the
+// outermost call, and read at every depth below it; each level binds `b` for itself.
+TEST(Environment, ReadsSurviveTheEntriesBufferGrowing) {
+    Environment env;
+    const Symbol a = 1;
+    const Symbol b = 2;
+    env.set(a, Value::integer(-5));
+    std::vector<std::uint32_t> outer;
+    outer.push_back(env.begin_call());
+    env.set(a, Value::integer(42));
+    for (std::int64_t level = 0; level < 1000; ++level) {
+        outer.push_back(env.begin_call());
+        std::vector<Symbol> names = {b};
+        Value values[] = {Value::integer(level)};
+        env.bind_parameters(names, values);
+        ASSERT_EQ(read(env, a), 42);
+        ASSERT_EQ(read(env, b), level);
+    }
+    for (std::int64_t level = 999; level >= 0; --level) {
+        ASSERT_EQ(read(env, b), level);
+        env.end_call(outer.back());
+        outer.pop_back();
+        ASSERT_EQ(read(env, a), 42);
+    }
+    env.end_call(outer.back());
+    EXPECT_EQ(read(env, a), -5);
+    EXPECT_EQ(read(env, b), -1);  // never bound outside a call: Null
+}
+
+// A name first seen in the middle of a call (as in an interactive session) grows the per-name
+// table; names bound before that still read their call's values, then their globals.
+TEST(Environment, ReadsSurviveTheNameTableGrowing) {
+    Environment env;
+    const Symbol x = 0;
+    env.set(x, Value::integer(10));
+    const std::uint32_t outer = env.begin_call();
+    env.set(x, Value::integer(20));
+    env.set(5000, Value::integer(7));
+    EXPECT_EQ(read(env, x), 20);
+    EXPECT_EQ(read(env, 5000), 7);
+    env.end_call(outer);
+    EXPECT_EQ(read(env, x), 10);
+    EXPECT_EQ(read(env, 5000), -1);
+    env.declare_global(6000);
+    env.set(6000, Value::integer(4));
+    EXPECT_EQ(read(env, 6000), 4);
+    EXPECT_EQ(read(env, x), 10);
+}
+
+TEST(Environment, EndingEveryCallBringsBackTheGlobals) {
+    Environment env;
+    const Symbol x = 4;
+    env.set(x, Value::integer(1));
+    (void)env.begin_call();
+    env.set(x, Value::integer(2));
+    (void)env.begin_call();
+    env.set(x, Value::integer(3));
+    env.end_all_calls();
+    EXPECT_EQ(env.call_depth(), 0u);
+    EXPECT_EQ(read(env, x), 1);
+    env.set(x, Value::integer(8));  // top level again: the write goes to the global
+    EXPECT_EQ(read(env, x), 8);
+}
+
+}  // namespace
+}  // namespace kovrel
