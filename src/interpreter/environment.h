@@ -113,7 +113,7 @@ public:
             state.global_bound = true;  // the caller writes through the slot
             return &state.global;
         }
-        if (state.top != no_binding && state.top >= frame_start_) return &bindings_[state.top].value;
+        if (state.top != no_binding && state.top >= frame_start_) return state.current;
         return nullptr;
     }
 
@@ -162,7 +162,7 @@ private:
             return;
         }
         if (state.top != no_binding && state.top >= frame_start_) {
-            bindings_[state.top].value = std::move(value);
+            *state.current = std::move(value);  // the call's own entry
             return;
         }
         if (binding_count_ == binding_capacity_) grow_bindings(1);

@@ -137,10 +137,6 @@ Value Value::triangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::in
 
 const DictMap& Value::as_dict() const noexcept { return static_cast<const DictObject*>(bits_.object)->map; }
 
-const FunctionBody& Value::as_function() const noexcept {
-    return *static_cast<const FunctionBody*>(bits_.object);
-}
-
 DictMap& Value::dict_mut() {
     if (bits_.object->refs > 1) unshare();
     return static_cast<DictObject*>(bits_.object)->map;

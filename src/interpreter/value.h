@@ -187,7 +187,10 @@ public:
     std::string_view as_string() const noexcept { return static_cast<const StringObject*>(bits_.object)->view(); }  // String, Error
     const std::vector<Value>& as_array() const noexcept;
     const DictMap& as_dict() const noexcept;
-    const FunctionBody& as_function() const noexcept;  // value.cpp
+    // A template only so that it is compiled where FunctionBody is complete (exec_tree.h):
+    // inline on every call.
+    template <class Body = FunctionBody>
+    const Body& as_function() const noexcept { return *static_cast<const Body*>(bits_.object); }
     const RectObject& as_rect() const noexcept { return *static_cast<RectObject*>(bits_.object); }
     const TriangleObject& as_triangle() const noexcept { return *static_cast<TriangleObject*>(bits_.object); }
     ColorRGB as_color() const noexcept { return {rgb_[0], rgb_[1], rgb_[2]}; }
