@@ -188,4 +188,21 @@ struct FunctionBody : HeapObject {
     explicit FunctionBody(std::vector<Symbol> p) : HeapObject(ValueKind::Function), params(std::move(p)) {}
 };
 
+// A count on a function body for as long as a call of it runs: the call may rebind the name
+// that held it. One pointer, where a Value copy would take two words of the caller's frame
+// (a deep recursion holds one per level). Bodies live on the heap and are never const
+// objects; the count is all a holder changes.
+class FunctionHold {
+public:
+    explicit FunctionHold(const FunctionBody& body) noexcept : body_(const_cast<FunctionBody&>(body)) { ++body_.refs; }
+    ~FunctionHold() {
+        if (--body_.refs == 0) destroy_heap_object(&body_);
+    }
+    FunctionHold(const FunctionHold&) = delete;
+    FunctionHold& operator=(const FunctionHold&) = delete;
+
+private:
+    FunctionBody& body_;
+};
+
 }  // namespace kovrel

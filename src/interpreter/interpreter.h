@@ -196,7 +196,7 @@ private:
     // check_stack_depth() with the thread's limit read once: evaluation and execution
     // check at every level. An Interpreter is used on the thread that made it.
     void guard_stack() const {
-        if (static_cast<const char*>(__builtin_frame_address(0)) < stack_floor_) detail::throw_stack_exhausted();
+        if (stack_position() < stack_floor_) detail::throw_stack_exhausted();
     }
     const char* stack_floor_;
 

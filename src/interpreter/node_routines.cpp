@@ -136,10 +136,10 @@ struct NodeRoutines {
     static Value user_call(I& in, const Expr& e) {
         in.guard_stack();
         const auto& call = e.as<Call>();
-        // Our own reference keeps the body alive even if the call rebinds the name.
-        const Value function = in.env.get(call.callee);
+        const Value& function = in.env.get(call.callee);
         if (!function.is(ValueKind::Function)) return call_unbound(in, call);
         const FunctionBody& body = function.as_function();
+        const FunctionHold hold(body);  // the arguments or the body may rebind the name
         const std::uint32_t outer_start = start_user_call(in, call, body, std::make_index_sequence<N>());
         return in.run_call(body, outer_start);
     }
@@ -245,8 +245,12 @@ struct NodeRoutines {
 
     template <TokenKind Op, Operand L, Operand R>
     static Value binary(I& in, const Expr& e) {
-        return with_operands<L, R>(in, e.as<Binary>(),
-                                   [](const Value& l, const Value& r) { return apply_binary_fast(l, Op, r); });
+        return with_operands<L, R>(in, e.as<Binary>(), [](const Value& l, const Value& r) {
+            // A literal on the right goes as its number (fast_arithmetic.h says why).
+            if constexpr (R == Operand::Int) return apply_binary_fast(l, Op, r.as_integer());
+            else if constexpr (R == Operand::Float) return apply_binary_fast(l, Op, r.as_float());
+            else return apply_binary_fast(l, Op, r);
+        });
     }
 
     template <TokenKind Op>

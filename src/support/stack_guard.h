@@ -36,10 +36,27 @@ void init_stack_floor();
 [[noreturn]] void throw_stack_exhausted();
 }  // namespace detail
 
+// Where the current thread's stack is now. Read from the stack pointer where we can:
+// __builtin_frame_address(0) makes every function that asks keep a frame pointer, a push
+// and eight bytes more of stack in each of the evaluator's recursive routines.
+[[gnu::always_inline]] inline const char* stack_position() noexcept {
+#if defined(__x86_64__)
+    const char* position;
+    asm("mov %%rsp, %0" : "=r"(position));
+    return position;
+#elif defined(__aarch64__)
+    const char* position;
+    asm("mov %0, sp" : "=r"(position));
+    return position;
+#else
+    return static_cast<const char*>(__builtin_frame_address(0));
+#endif
+}
+
 // Throws FatalError("maximum recursion depth exceeded") when the current thread is close to
 // the end of its stack. Cheap: one comparison on the common path.
 inline void check_stack_depth() {
-    const char* here = static_cast<const char*>(__builtin_frame_address(0));
+    const char* here = stack_position();
     if (detail::stack_floor == nullptr) detail::init_stack_floor();
     if (here < detail::stack_floor) detail::throw_stack_exhausted();
 }
