@@ -521,6 +521,10 @@ struct NodeRoutines {
         Value value = ret.value ? in.evaluate(*ret.value) : Value();
         in.set_return(std::move(value));
     }
+    // `return name`: the variable read where it lies.
+    static void return_variable(I& in, const Stmt& s) {
+        in.set_return(in.env.get(s.as<Return>().value->as<Variable>().name));
+    }
     static void break_statement(I& in, const Stmt&) { in.control |= I::breaking; }
     static void continue_statement(I& in, const Stmt&) { in.control |= I::continuing; }
     static void global_statement(I& in, const Stmt& s) { in.declare_global(s.as<Global>().name); }
@@ -872,10 +876,14 @@ struct NodeRoutines {
                     *s.as<While>().condition, []<TestRoutine Test>() -> ExecRoutine { return while_with<Test>; });
                 return fused != nullptr && reads == Reads::InPlace ? fused : general_exec(s);
             }
+            case StmtKind::Return: {
+                const Expr* value = s.as<Return>().value;
+                const bool variable = value != nullptr && value->kind == ExprKind::Variable;
+                return variable && reads == Reads::InPlace ? return_variable : general_exec(s);
+            }
             case StmtKind::FunctionDef:
             case StmtKind::For:
             case StmtKind::Try:
-            case StmtKind::Return:
             case StmtKind::Break:
             case StmtKind::Continue:
             case StmtKind::Global:
