@@ -114,6 +114,18 @@ TEST(AbandonedRun, LeavesTheInterpreterAtTopLevel) {
     EXPECT_EQ(interp.lookup_variable(intern("x")).as_integer(), 1);
 }
 
+// The budget is counted in windows of steps; a run still gets exactly its budget, whether it
+// ends inside the first window, on a window's edge or several windows in.
+TEST(AbandonedRun, StepBudgetAllowsExactlyItsSteps) {
+    for (const std::uint64_t budget : {1u, 1023u, 1024u, 1025u, 2500u}) {
+        Interpreter interp(standard_library());
+        interp.step_budget = budget;
+        // One step per test of the condition: the body runs once for each step allowed.
+        EXPECT_EQ(fatal_message(interp, "n = 0 while true { n = n + 1 }"), "step budget exhausted") << budget;
+        EXPECT_EQ(interp.lookup_variable(intern("n")).as_integer(), static_cast<std::int64_t>(budget)) << budget;
+    }
+}
+
 TEST(AbandonedRun, InterruptStopsALoopAndIsConsumed) {
     Interpreter interp(standard_library());
     interrupt_requested.store(true);
