@@ -21,12 +21,9 @@ Interpreter::~Interpreter() {
     // members, in that order.
 }
 
-void Interpreter::next_tick_window() {
-    if (interrupt_requested.load(std::memory_order_relaxed) && interrupt_requested.exchange(false))
-        throw FatalError("interrupted");
-    if (step_budget == 0) throw FatalError("step budget exhausted");
-    window_steps_left_ = std::min(step_budget, tick_window);
-    step_budget -= window_steps_left_;
+void Interpreter::on_tick_limit() {
+    if (interrupt_requested.exchange(false)) throw FatalError("interrupted");
+    throw FatalError("step budget exhausted");
 }
 
 Value Interpreter::call_function(const Value& function, std::vector<Value> args) {

@@ -73,11 +73,8 @@ public:
 
     // Called at every loop iteration and every user-function call: honours a pending
     // interrupt and the step budget.
-    // One loop iteration or call. The budget and the interrupt flag are looked at once per
-    // window of steps (next_tick_window), not on every step: a step only counts down.
     void tick() {
-        if (window_steps_left_ == 0) [[unlikely]] next_tick_window();
-        --window_steps_left_;
+        if (step_budget-- == 0 || interrupt_requested.load(std::memory_order_relaxed)) on_tick_limit();
     }
 
     // Control state.
@@ -127,12 +124,7 @@ private:
 
     Library library_;
 
-    // Stops the run if an interrupt came or the budget is spent; else opens the next window
-    // of steps, taken out of step_budget. The steps of a window cost the budget whether run
-    // or not, and an interrupt is seen within a window of its coming.
-    [[gnu::noinline]] void next_tick_window();
-    static constexpr std::uint64_t tick_window = 1024;
-    std::uint64_t window_steps_left_ = 0;  // steps allowed before the next look
+    [[noreturn]] void on_tick_limit();
     // A call in two steps, for callers that keep the arguments in a frame of their own:
     // enter_call makes the call's scope and binds the parameters (moving from `args`), and
     // gives the start of the outer call's bindings; run_call runs the body, ends the scope

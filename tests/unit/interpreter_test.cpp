@@ -114,8 +114,7 @@ TEST(AbandonedRun, LeavesTheInterpreterAtTopLevel) {
     EXPECT_EQ(interp.lookup_variable(intern("x")).as_integer(), 1);
 }
 
-// The budget is counted in windows of steps; a run still gets exactly its budget, whether it
-// ends inside the first window, on a window's edge or several windows in.
+// A run gets exactly its budget of steps, however large.
 TEST(AbandonedRun, StepBudgetAllowsExactlyItsSteps) {
     for (const std::uint64_t budget : {1u, 1023u, 1024u, 1025u, 2500u}) {
         Interpreter interp(standard_library());
