@@ -11,6 +11,10 @@
 namespace kovrel {
 namespace {
 
+// Out of line: GCC 12 otherwise follows a constant's bits into the release of the moved-from
+// argument and warns, falsely, of a pointer out of bounds.
+[[gnu::noinline]] Value number(std::int64_t n) { return Value::integer(n); }
+
 std::int64_t read(const Environment& env, Symbol name) {
     const Value& value = env.get(name);
     return value.is(ValueKind::Integer) ? value.as_integer() : -1;
@@ -19,13 +23,13 @@ std::int64_t read(const Environment& env, Symbol name) {
 TEST(Environment, ReadsFollowShadowingThroughNestedCalls) {
     Environment env;
     const Symbol x = 3;
-    env.set(x, Value::integer(1));
+    env.set(x, number(1));
     const std::uint32_t top = env.begin_call();
     EXPECT_EQ(read(env, x), 1);  // a call sees the global until it binds the name
-    env.set(x, Value::integer(2));
+    env.set(x, number(2));
     const std::uint32_t outer = env.begin_call();
     EXPECT_EQ(read(env, x), 2);  // and an inner call sees the outer call's binding
-    env.set(x, Value::integer(3));
+    env.set(x, number(3));
     EXPECT_EQ(read(env, x), 3);
     env.end_call(outer);
     EXPECT_EQ(read(env, x), 2);
@@ -39,14 +43,14 @@ TEST(Environment, ReadsSurviveTheEntriesBufferGrowing) {
     Environment env;
     const Symbol a = 1;
     const Symbol b = 2;
-    env.set(a, Value::integer(-5));
+    env.set(a, number(-5));
     std::vector<std::uint32_t> outer;
     outer.push_back(env.begin_call());
-    env.set(a, Value::integer(42));
+    env.set(a, number(42));
     for (std::int64_t level = 0; level < 1000; ++level) {
         outer.push_back(env.begin_call());
         std::vector<Symbol> names = {b};
-        Value values[] = {Value::integer(level)};
+        Value values[] = {number(level)};
         env.bind_parameters(names, values);
         ASSERT_EQ(read(env, a), 42);
         ASSERT_EQ(read(env, b), level);
@@ -67,17 +71,17 @@ TEST(Environment, ReadsSurviveTheEntriesBufferGrowing) {
 TEST(Environment, ReadsSurviveTheNameTableGrowing) {
     Environment env;
     const Symbol x = 0;
-    env.set(x, Value::integer(10));
+    env.set(x, number(10));
     const std::uint32_t outer = env.begin_call();
-    env.set(x, Value::integer(20));
-    env.set(5000, Value::integer(7));
+    env.set(x, number(20));
+    env.set(5000, number(7));
     EXPECT_EQ(read(env, x), 20);
     EXPECT_EQ(read(env, 5000), 7);
     env.end_call(outer);
     EXPECT_EQ(read(env, x), 10);
     EXPECT_EQ(read(env, 5000), -1);
     env.declare_global(6000);
-    env.set(6000, Value::integer(4));
+    env.set(6000, number(4));
     EXPECT_EQ(read(env, 6000), 4);
     EXPECT_EQ(read(env, x), 10);
 }
@@ -85,15 +89,15 @@ TEST(Environment, ReadsSurviveTheNameTableGrowing) {
 TEST(Environment, EndingEveryCallBringsBackTheGlobals) {
     Environment env;
     const Symbol x = 4;
-    env.set(x, Value::integer(1));
+    env.set(x, number(1));
     (void)env.begin_call();
-    env.set(x, Value::integer(2));
+    env.set(x, number(2));
     (void)env.begin_call();
-    env.set(x, Value::integer(3));
+    env.set(x, number(3));
     env.end_all_calls();
     EXPECT_EQ(env.call_depth(), 0u);
     EXPECT_EQ(read(env, x), 1);
-    env.set(x, Value::integer(8));  // top level again: the write goes to the global
+    env.set(x, number(8));  // top level again: the write goes to the global
     EXPECT_EQ(read(env, x), 8);
 }
 
