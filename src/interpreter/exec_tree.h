@@ -195,9 +195,7 @@ struct FunctionBody : HeapObject {
 class FunctionHold {
 public:
     explicit FunctionHold(const FunctionBody& body) noexcept : body_(const_cast<FunctionBody&>(body)) { ++body_.refs; }
-    ~FunctionHold() {
-        if (--body_.refs == 0) destroy_heap_object(&body_);
-    }
+    ~FunctionHold() { release_payload(&body_); }
     FunctionHold(const FunctionHold&) = delete;
     FunctionHold& operator=(const FunctionHold&) = delete;
 

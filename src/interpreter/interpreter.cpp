@@ -42,7 +42,6 @@ std::uint32_t Interpreter::enter_call(const FunctionBody& function, std::span<Va
     return enter_call_inline(function, args);
 }
 
-
 Value Interpreter::call_function(const FunctionBody& function, std::span<Value> args) {
     guard_stack();
     tick();

@@ -115,6 +115,10 @@ struct CircleXYR { std::int32_t x, y; std::uint32_t radius; };
 // Frees a payload whose count reached zero (value.cpp). Deeply nested containers are
 // released without recursion on the host stack.
 void destroy_heap_object(HeapObject* object) noexcept;
+// Drops one count on a payload and frees it at zero: what every holder of a count does.
+[[gnu::always_inline]] inline void release_payload(HeapObject* object) noexcept {
+    if (--object->refs == 0) destroy_heap_object(object);
+}
 
 class Value {
 public:
@@ -229,7 +233,7 @@ private:
     void unshare();  // replaces a shared String, Error, Array or Dict payload by a private clone
     [[gnu::noinline]] void append_in_new_block(std::string_view tail);  // append_to_string's slow path
     [[gnu::always_inline]] void release() noexcept {
-        if (is_heap_kind(kind_) && --bits_.object->refs == 0) destroy_heap_object(bits_.object);
+        if (is_heap_kind(kind_)) release_payload(bits_.object);
     }
     // Values are written and read a word at a time. The head word (kind, Color bytes,
     // Circle x) is always stored whole, and a copy moves two 8-byte words: a load that
