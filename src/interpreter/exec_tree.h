@@ -30,7 +30,7 @@ namespace exec {
 struct Expr;
 struct Stmt;
 using EvalRoutine = Value (*)(Interpreter&, const Expr&);
-using TestRoutine = bool (*)(Interpreter&, const Expr&);  // the node as a condition
+using TestRoutine = bool (*)(Interpreter&, const Expr&);  // an expression as a condition
 using ExecRoutine = void (*)(Interpreter&, const Stmt&);
 using ExprList = std::span<const Expr* const>;
 using StmtList = std::span<const Stmt* const>;
@@ -38,7 +38,6 @@ using StmtList = std::span<const Stmt* const>;
 // Kinds are the syntax tree's own.
 struct Expr {
     EvalRoutine eval = nullptr;
-    TestRoutine test = nullptr;
     const ExprKind kind;
     std::uint32_t column : 24 = 0;
     std::uint32_t line = 0;
@@ -57,6 +56,14 @@ struct Binary : Expr {
     const Expr* left;
     const Expr* right;
     Binary(const Expr* l, TokenKind o, const Expr* r) : Expr(ExprKind::Binary), op(o), left(l), right(r) {}
+};
+// `a and b` with two comparisons, tested as a condition through their own test routines
+// (node_routines.h says when lowering builds one).
+struct ComparisonPair : Binary {
+    TestRoutine left_test;
+    TestRoutine right_test;
+    ComparisonPair(const Expr* l, const Expr* r, TestRoutine lt, TestRoutine rt)
+        : Binary(l, TokenKind::KwAnd, r), left_test(lt), right_test(rt) {}
 };
 struct Unary : Expr {
     TokenKind op;
@@ -128,16 +135,21 @@ struct FunctionDef : Stmt {
     Value function;  // a Function value holding the shared FunctionBody
     FunctionDef(Symbol n, Value f) : Stmt(StmtKind::FunctionDef), name(n), function(std::move(f)) {}
 };
+// A condition is tested by a routine of its own (a comparison answers without making a
+// Boolean), which the statement holds: only conditions need one, not every expression.
 struct If : Stmt {
     const Expr* condition;
+    TestRoutine test;
     StmtList then_body;
     StmtList else_body;  // empty when there is none: the two run alike
-    If(const Expr* c, StmtList t, StmtList e) : Stmt(StmtKind::If), condition(c), then_body(t), else_body(e) {}
+    If(const Expr* c, TestRoutine t, StmtList then_, StmtList else_)
+        : Stmt(StmtKind::If), condition(c), test(t), then_body(then_), else_body(else_) {}
 };
 struct While : Stmt {
     const Expr* condition;
+    TestRoutine test;
     StmtList body;
-    While(const Expr* c, StmtList b) : Stmt(StmtKind::While), condition(c), body(b) {}
+    While(const Expr* c, TestRoutine t, StmtList b) : Stmt(StmtKind::While), condition(c), test(t), body(b) {}
 };
 struct For : Stmt {
     Symbol variable;

@@ -162,7 +162,7 @@ void Interpreter::execute_compound_assign(const exec::CompoundAssign& stmt) {
 }
 
 void Interpreter::execute_while(const exec::While& stmt) {
-    run_while(*this, stmt.body, [&] { return test(*stmt.condition); });
+    run_while(*this, stmt.body, [&] { return stmt.test(*this, *stmt.condition); });
 }
 
 void Interpreter::execute_for(const exec::For& stmt) {

@@ -47,10 +47,6 @@ public:
     [[nodiscard, gnu::always_inline]] Value evaluate(const exec::Expr& expr) {
         return expr.eval(*this, expr);
     }
-    // The truthiness of `expr` as a condition (comparisons answer without making a Boolean).
-    [[nodiscard, gnu::always_inline]] bool test(const exec::Expr& expr) {
-        return expr.test(*this, expr);
-    }
     [[gnu::always_inline]] void execute(const exec::Stmt& stmt) {
         stmt.exec(*this, stmt);
     }

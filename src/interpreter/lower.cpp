@@ -107,15 +107,15 @@ private:
     Node* finish_expr(const Expr& parsed, Node* node) {
         node->line = parsed.line;
         node->column = parsed.column;
-        if (options_.warnings) {
-            node->eval = exec::warning_eval_routine_for(*node);
-            node->test = exec::warning_test_routine_for(*node);
-        } else {
-            node->eval = exec::eval_routine_for(*node, options_.general_routines);
-            node->test = exec::test_routine_for(*node, options_.general_routines);
-        }
+        node->eval = options_.warnings ? exec::warning_eval_routine_for(*node)
+                                       : exec::eval_routine_for(*node, options_.general_routines);
         return node;
     }
+    exec::TestRoutine test_routine(const exec::Expr& condition) const {
+        return options_.warnings ? exec::warning_test_routine_for(condition)
+                                 : exec::test_routine_for(condition, options_.general_routines);
+    }
+    bool routines_by_shape() const { return !options_.warnings && !options_.general_routines; }
     template <class Node, class... Args>
     Node* make_stmt(const Stmt& parsed, Args&&... args) {
         Node* node = arena_.make<Node>(std::forward<Args>(args)...);
@@ -152,6 +152,9 @@ private:
                 const auto& b = e.as<BinaryExpr>();
                 const exec::Expr* left = expression(*b.left);
                 const exec::Expr* right = expression(*b.right);
+                const exec::Binary shape(left, b.op, right);
+                if (routines_by_shape() && exec::tests_as_comparison_pair(shape))
+                    return make_expr<exec::ComparisonPair>(e, left, right, test_routine(*left), test_routine(*right));
                 return make_expr<exec::Binary>(e, left, b.op, right);
             }
             case ExprKind::Unary: {
@@ -227,12 +230,12 @@ private:
                 const exec::Expr* condition = expression(*i.condition);
                 const exec::StmtList then_body = block(i.then_body);
                 const exec::StmtList else_body = i.else_body ? block(*i.else_body) : exec::StmtList();
-                return make_stmt<exec::If>(s, condition, then_body, else_body);
+                return make_stmt<exec::If>(s, condition, test_routine(*condition), then_body, else_body);
             }
             case StmtKind::While: {
                 const auto& w = s.as<WhileStmt>();
                 const exec::Expr* condition = expression(*w.condition);
-                return make_stmt<exec::While>(s, condition, block(w.body));
+                return make_stmt<exec::While>(s, condition, test_routine(*condition), block(w.body));
             }
             case StmtKind::For: {
                 const auto& f = s.as<ForStmt>();

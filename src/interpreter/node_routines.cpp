@@ -38,7 +38,6 @@ struct NodeRoutines {
 
     // The routine the node holds, as a template argument for "not known when lowering".
     static Value node_value(I& in, const Expr& e) { return in.evaluate(e); }
-    static bool node_test(I& in, const Expr& e) { return in.test(e); }
 
     static bool condition_holds(const Value& condition) noexcept {
         return condition.is(ValueKind::Boolean) ? condition.as_boolean() : is_truthy(condition);
@@ -294,10 +293,13 @@ struct NodeRoutines {
     // operands are always evaluated.
     static bool comparisons_and_test(I& in, const Expr& e) {
         in.guard_stack();
-        const auto& b = e.as<Binary>();
-        const bool left = in.test(*b.left);
-        const bool right = in.test(*b.right);
+        const auto& pair = e.as<ComparisonPair>();
+        const bool left = pair.left_test(in, *pair.left);
+        const bool right = pair.right_test(in, *pair.right);
         return left && right;
+    }
+    static bool is_comparison_pair(const Binary& b) {
+        return b.op == TokenKind::KwAnd && is_comparison(*b.left) && is_comparison(*b.right);
     }
     static bool is_comparison(const Expr& e) {
         if (e.kind != ExprKind::Binary) return false;
@@ -438,8 +440,7 @@ struct NodeRoutines {
         if (e.kind != ExprKind::Binary) return general_test;
         const auto& b = e.as<Binary>();
         if (b.op == TokenKind::KwAnd)
-            return is_comparison(*b.left) && is_comparison(*b.right) ? comparisons_and_test
-                                                                     : logical_test<TokenKind::KwAnd>;
+            return is_comparison_pair(b) ? comparisons_and_test : logical_test<TokenKind::KwAnd>;
         if (b.op == TokenKind::KwOr) return logical_test<TokenKind::KwOr>;
         const OperandPair s = operands_of(b);
         const auto with = [&]<TokenKind Op>() { return comparison_test_for<Op>(s); };
@@ -483,13 +484,18 @@ struct NodeRoutines {
         const auto& def = s.as<FunctionDef>();
         in.set_variable(def.name, def.function);  // shares the body; it is never changed
     }
-    // `if` with its condition tested by Test: the routine the condition's node holds, or
-    // that very routine, known here, so inline.
-    template <TestRoutine Test = node_test>
+    // `if` with its condition tested by Test, known here, so inline; or without one, by the
+    // routine the statement holds.
+    template <TestRoutine Test = nullptr>
     static void if_statement(I& in, const Stmt& s) {
         in.guard_stack();
         const auto& st = s.as<If>();
-        if (Test(in, *st.condition))
+        bool holds;
+        if constexpr (Test == nullptr)
+            holds = st.test(in, *st.condition);
+        else
+            holds = Test(in, *st.condition);
+        if (holds)
             in.run_block(st.then_body);
         else
             in.run_block(st.else_body);
@@ -910,6 +916,7 @@ EvalRoutine eval_routine_for(const Expr& node, bool general) {
 TestRoutine test_routine_for(const Expr& node, bool general) {
     return general ? NodeRoutines::general_test : NodeRoutines::test_routine(node);
 }
+bool tests_as_comparison_pair(const Binary& node) { return NodeRoutines::is_comparison_pair(node); }
 ExecRoutine exec_routine_for(const Stmt& node, bool general) {
     return general ? NodeRoutines::general_exec(node) : NodeRoutines::exec_routine(node);
 }

@@ -7,7 +7,12 @@ namespace kovrel::exec {
 // With `general`, the general routine of the node's kind; else the routine for its shape
 // (node_routines.cpp lists the shapes). The node's children must be in place.
 [[nodiscard]] EvalRoutine eval_routine_for(const Expr& node, bool general);
+// The routine that tests `node` as a condition (an If's or a While's, or a side of a
+// ComparisonPair).
 [[nodiscard]] TestRoutine test_routine_for(const Expr& node, bool general);
+// Whether an `and` node is tested through its two comparisons when routines are chosen by
+// shape: lowering then builds it as a ComparisonPair.
+[[nodiscard]] bool tests_as_comparison_pair(const Binary& node);
 [[nodiscard]] ExecRoutine exec_routine_for(const Stmt& node, bool general);
 // The routine for the statement's shape when every warning it can give comes from the
 // routines of its expressions (warning_routines.h).
