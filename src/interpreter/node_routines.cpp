@@ -484,18 +484,21 @@ struct NodeRoutines {
         const auto& def = s.as<FunctionDef>();
         in.set_variable(def.name, def.function);  // shares the body; it is never changed
     }
-    // `if` with its condition tested by Test, known here, so inline; or without one, by the
-    // routine the statement holds.
-    template <TestRoutine Test = nullptr>
+    // `if` with its condition tested by the routine the statement holds.
     static void if_statement(I& in, const Stmt& s) {
         in.guard_stack();
         const auto& st = s.as<If>();
-        bool holds;
-        if constexpr (Test == nullptr)
-            holds = st.test(in, *st.condition);
+        if (st.test(in, *st.condition))
+            in.run_block(st.then_body);
         else
-            holds = Test(in, *st.condition);
-        if (holds)
+            in.run_block(st.else_body);
+    }
+    // The same with the routine known here, so inline.
+    template <TestRoutine Test>
+    static void if_with(I& in, const Stmt& s) {
+        in.guard_stack();
+        const auto& st = s.as<If>();
+        if (Test(in, *st.condition))
             in.run_block(st.then_body);
         else
             in.run_block(st.else_body);
@@ -545,7 +548,7 @@ struct NodeRoutines {
                 return assign_general;
             case StmtKind::CompoundAssign: return compound_general;
             case StmtKind::FunctionDef: return function_def;
-            case StmtKind::If: return if_statement<>;
+            case StmtKind::If: return if_statement;
             case StmtKind::While: return while_statement;
             case StmtKind::For: return for_statement;
             case StmtKind::Match: return match_general;
@@ -874,7 +877,7 @@ struct NodeRoutines {
             case StmtKind::Match: return match_statement;
             case StmtKind::If: {
                 const ExecRoutine fused = with_comparison_test(
-                    *s.as<If>().condition, []<TestRoutine Test>() -> ExecRoutine { return if_statement<Test>; });
+                    *s.as<If>().condition, []<TestRoutine Test>() -> ExecRoutine { return if_with<Test>; });
                 return fused != nullptr && reads == Reads::InPlace ? fused : general_exec(s);
             }
             case StmtKind::While: {
