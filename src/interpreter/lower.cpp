@@ -152,8 +152,7 @@ private:
                 const auto& b = e.as<BinaryExpr>();
                 const exec::Expr* left = expression(*b.left);
                 const exec::Expr* right = expression(*b.right);
-                const exec::Binary shape(left, b.op, right);
-                if (routines_by_shape() && exec::tests_as_comparison_pair(shape))
+                if (routines_by_shape() && exec::tests_as_comparison_pair(*left, b.op, *right))
                     return make_expr<exec::ComparisonPair>(e, left, right, test_routine(*left), test_routine(*right));
                 return make_expr<exec::Binary>(e, left, b.op, right);
             }

@@ -298,8 +298,8 @@ struct NodeRoutines {
         const bool right = pair.right_test(in, *pair.right);
         return left && right;
     }
-    static bool is_comparison_pair(const Binary& b) {
-        return b.op == TokenKind::KwAnd && is_comparison(*b.left) && is_comparison(*b.right);
+    static bool is_comparison_pair(const Expr& left, TokenKind op, const Expr& right) {
+        return op == TokenKind::KwAnd && is_comparison(left) && is_comparison(right);
     }
     static bool is_comparison(const Expr& e) {
         if (e.kind != ExprKind::Binary) return false;
@@ -440,7 +440,7 @@ struct NodeRoutines {
         if (e.kind != ExprKind::Binary) return general_test;
         const auto& b = e.as<Binary>();
         if (b.op == TokenKind::KwAnd)
-            return is_comparison_pair(b) ? comparisons_and_test : logical_test<TokenKind::KwAnd>;
+            return is_comparison_pair(*b.left, b.op, *b.right) ? comparisons_and_test : logical_test<TokenKind::KwAnd>;
         if (b.op == TokenKind::KwOr) return logical_test<TokenKind::KwOr>;
         const OperandPair s = operands_of(b);
         const auto with = [&]<TokenKind Op>() { return comparison_test_for<Op>(s); };
@@ -484,24 +484,25 @@ struct NodeRoutines {
         const auto& def = s.as<FunctionDef>();
         in.set_variable(def.name, def.function);  // shares the body; it is never changed
     }
-    // `if` with its condition tested by the routine the statement holds.
-    static void if_statement(I& in, const Stmt& s) {
+    // `if`: the branch its condition picks, the condition tested by `holds`.
+    template <class Holds>
+    [[gnu::always_inline]] static void run_if(I& in, const If& st, Holds holds) {
         in.guard_stack();
-        const auto& st = s.as<If>();
-        if (st.test(in, *st.condition))
+        if (holds())
             in.run_block(st.then_body);
         else
             in.run_block(st.else_body);
     }
-    // The same with the routine known here, so inline.
+    // With the condition tested by the routine the statement holds.
+    static void if_statement(I& in, const Stmt& s) {
+        const auto& st = s.as<If>();
+        run_if(in, st, [&] { return st.test(in, *st.condition); });
+    }
+    // With the condition tested by Test, known here, so inline.
     template <TestRoutine Test>
     static void if_with(I& in, const Stmt& s) {
-        in.guard_stack();
         const auto& st = s.as<If>();
-        if (Test(in, *st.condition))
-            in.run_block(st.then_body);
-        else
-            in.run_block(st.else_body);
+        run_if(in, st, [&] { return Test(in, *st.condition); });
     }
     static void while_statement(I& in, const Stmt& s) {
         in.guard_stack();
@@ -919,7 +920,9 @@ EvalRoutine eval_routine_for(const Expr& node, bool general) {
 TestRoutine test_routine_for(const Expr& node, bool general) {
     return general ? NodeRoutines::general_test : NodeRoutines::test_routine(node);
 }
-bool tests_as_comparison_pair(const Binary& node) { return NodeRoutines::is_comparison_pair(node); }
+bool tests_as_comparison_pair(const Expr& left, TokenKind op, const Expr& right) {
+    return NodeRoutines::is_comparison_pair(left, op, right);
+}
 ExecRoutine exec_routine_for(const Stmt& node, bool general) {
     return general ? NodeRoutines::general_exec(node) : NodeRoutines::exec_routine(node);
 }

@@ -10,9 +10,9 @@ namespace kovrel::exec {
 // The routine that tests `node` as a condition (an If's or a While's, or a side of a
 // ComparisonPair).
 [[nodiscard]] TestRoutine test_routine_for(const Expr& node, bool general);
-// Whether an `and` node is tested through its two comparisons when routines are chosen by
-// shape: lowering then builds it as a ComparisonPair.
-[[nodiscard]] bool tests_as_comparison_pair(const Binary& node);
+// Whether `left op right` is an `and` tested through its two comparisons when routines are
+// chosen by shape: lowering then builds it as a ComparisonPair.
+[[nodiscard]] bool tests_as_comparison_pair(const Expr& left, TokenKind op, const Expr& right);
 [[nodiscard]] ExecRoutine exec_routine_for(const Stmt& node, bool general);
 // The routine for the statement's shape when every warning it can give comes from the
 // routines of its expressions (warning_routines.h).
