@@ -101,6 +101,36 @@ public:
     }
     std::size_t call_depth() const noexcept { return call_depth_; }
 
+    // Parameters bound where the call's arguments lie, for a call whose body runs no other
+    // user function (FunctionBody::in_place_arity): each name's reads are pointed at its
+    // argument, and pointed back when the call ends. No entry is made, so binding costs a
+    // few stores per name. A name so bound counts as the current call's own binding (its
+    // top is `bound_in_place`), so a write to it lands on the argument, as it would on an
+    // entry. No call may begin while names are bound so: its entries could not find them
+    // again. The names must be distinct.
+    //
+    // Whether names[0..count) may be bound so: none is declared global (binding one of
+    // those writes the global, which must outlive the call).
+    [[nodiscard]] bool may_bind_in_place(const Symbol* names, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i)
+            if (state_for(names[i]).declared_global) return false;
+        return true;
+    }
+    // Binds them, after may_bind_in_place and begin_call; `saved` keeps what unbind needs.
+    void bind_in_place(const Symbol* names, Value* values, std::uint32_t* saved, std::size_t count) noexcept {
+        for (std::size_t i = 0; i < count; ++i) {
+            SymbolState& state = symbols_[names[i]];
+            saved[i] = state.top;
+            state.top = bound_in_place;
+            state.current = &values[i];
+        }
+    }
+    // Before end_call. The outer bindings are found again by index: the entries' buffer may
+    // have moved while the call made bindings of its own (its other names are bound as usual).
+    void unbind_in_place(const Symbol* names, const std::uint32_t* saved, std::size_t count) noexcept {
+        for (std::size_t i = 0; i < count; ++i) uncover(symbols_[names[i]], saved[i]);
+    }
+
     // The slot that a read of `name` returns and a set of `name` would overwrite, when
     // these are one and the same (else null). An in-place update empties it before changing
     // a payload it shares, so the change does not have to copy. Valid like get().
@@ -123,6 +153,9 @@ public:
 
 private:
     static constexpr std::uint32_t no_binding = UINT32_MAX;
+    // The top of a name bound in place: above every entry index, so "bound by the current
+    // call" holds for it (as it should) with no test of its own.
+    static constexpr std::uint32_t bound_in_place = UINT32_MAX - 1;
 
     struct SymbolState {
         // What a read finds: the top entry's value, else `global`. Kept in step with `top`

@@ -197,6 +197,13 @@ struct FunctionBody : HeapObject {
     // it in `body`: a call then gives e's value straight back instead of through the pending
     // return (Interpreter::run_body runs the two exactly as the whole body would run).
     const exec::Expr* result = nullptr;
+    // The number of parameters when a call passing exactly that many may bind them in place
+    // (Environment::bind_in_place): they are distinct, and the body calls no user function or
+    // extension (so no call begins while they are bound) and declares no global.
+    // Else `no_in_place_arity`. Set by lowering when routines are chosen by shape.
+    static constexpr std::size_t no_in_place_arity = SIZE_MAX;
+    static constexpr std::size_t max_in_place_arity = 4;  // the call routines that offer it
+    std::size_t in_place_arity = no_in_place_arity;
     explicit FunctionBody(std::vector<Symbol> p) : HeapObject(ValueKind::Function), params(std::move(p)) {}
 };
 

@@ -155,6 +155,33 @@ private:
         const CallScope scope(env, outer_start);
         return run_body(function);
     }
+    // A call of a function whose in_place_arity is N, with N evaluated arguments that stay
+    // where they are for the whole call: its parameters are bound in place unless one is
+    // declared global.
+    template <std::size_t N>
+    [[nodiscard]] Value call_in_place(const FunctionBody& function, Value* args) {
+        if (!env.may_bind_in_place(function.params.data(), N)) return run_call(function, enter_call_with<N>(function, args));
+        const std::uint32_t outer_start = open_call([] {});
+        const CallScope scope(env, outer_start);
+        const ParametersInPlace<N> parameters(env, function.params.data(), args);
+        return run_body(function);
+    }
+    // Parameters bound in place for as long as it lives (so also when the body throws).
+    template <std::size_t N>
+    class ParametersInPlace {
+    public:
+        ParametersInPlace(Environment& env, const Symbol* names, Value* values) noexcept : env_(env), names_(names) {
+            env.bind_in_place(names, values, saved_, N);
+        }
+        ~ParametersInPlace() { env_.unbind_in_place(names_, saved_, N); }
+        ParametersInPlace(const ParametersInPlace&) = delete;
+        ParametersInPlace& operator=(const ParametersInPlace&) = delete;
+
+    private:
+        Environment& env_;
+        const Symbol* names_;
+        std::uint32_t saved_[N];
+    };
     // Ends a call's scope however the call ends, so that a fatal error thrown deep inside
     // leaves the interactive loop's interpreter back at top level.
     class CallScope {

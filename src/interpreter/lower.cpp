@@ -163,6 +163,7 @@ private:
             case ExprKind::Call: {
                 const auto& c = e.as<CallExpr>();
                 const CallTargets::Targets targets = calls_.of(c.callee);
+                if (targets.builtin == nullptr) runs_other_code_ = true;
                 const auto room = arena_.room_with_array<exec::Call, const exec::Expr*>(c.args.size());
                 for (std::size_t i = 0; i < c.args.size(); ++i) room.array[i] = expression(*c.args[i]);
                 return finish_expr(e, ::new (room.place) exec::Call(c.callee, targets.builtin, targets.extension,
@@ -214,6 +215,9 @@ private:
                 Value function = Value::function(body);  // owns the body from here on
                 Lowerer inner(body->arena, calls_, strings_, options_);
                 body->body = inner.block(f.body);
+                if (routines_by_shape() && !inner.runs_other_code_ && !f.params.empty() &&
+                    f.params.size() <= FunctionBody::max_in_place_arity && all_distinct(f.params))
+                    body->in_place_arity = f.params.size();
                 if (!options_.general_routines && !body->body.empty() &&
                     body->body.back()->kind == StmtKind::Return) {
                     const exec::Expr* value = body->body.back()->as<exec::Return>().value;
@@ -262,16 +266,28 @@ private:
             }
             case StmtKind::Break: return make_stmt<exec::Break>(s);
             case StmtKind::Continue: return make_stmt<exec::Continue>(s);
-            case StmtKind::Global: return make_stmt<exec::Global>(s, s.as<GlobalStmt>().name);
+            case StmtKind::Global:
+                runs_other_code_ = true;  // declares a name global for every later call too
+                return make_stmt<exec::Global>(s, s.as<GlobalStmt>().name);
             case StmtKind::ExprStmt: return make_stmt<exec::ExprStmt>(s, expression(*s.as<ExprStmt>().expr));
         }
         return make_stmt<exec::Break>(s);
+    }
+
+    static bool all_distinct(const std::vector<Symbol>& names) {
+        for (std::size_t i = 0; i < names.size(); ++i)
+            for (std::size_t j = 0; j < i; ++j)
+                if (names[i] == names[j]) return false;
+        return true;
     }
 
     NodeArena& arena_;
     CallTargets& calls_;
     SharedStrings& strings_;
     const LoweringOptions& options_;
+    // Whether what was lowered may run a user function or an extension, or declares a global:
+    // a body that does neither may have its parameters bound in place.
+    bool runs_other_code_ = false;
 };
 
 }  // namespace

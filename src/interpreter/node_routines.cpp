@@ -131,6 +131,15 @@ struct NodeRoutines {
             return in.enter_call_with<sizeof...(Is)>(function, args);
         }
     }
+    // A call whose parameters are bound in place: the arguments stay in this frame for the
+    // whole call. Such a body calls no user function, so the frame is never one of many.
+    template <std::size_t... Is>
+    [[gnu::noinline]] static Value call_binding_in_place(I& in, const Call& call, const FunctionBody& function,
+                                                         std::index_sequence<Is...>) {
+        Value args[] = {in.evaluate(*call.args[Is])...};
+        in.tick();
+        return in.call_in_place<sizeof...(Is)>(function, args);
+    }
     template <std::size_t N>
     static Value user_call(I& in, const Expr& e) {
         in.guard_stack();
@@ -139,6 +148,9 @@ struct NodeRoutines {
         if (!function.is(ValueKind::Function)) return call_unbound(in, call);
         const FunctionBody& body = function.as_function();
         const FunctionHold hold(body);  // the arguments or the body may rebind the name
+        if constexpr (N > 0) {
+            if (body.in_place_arity == N) return call_binding_in_place(in, call, body, std::make_index_sequence<N>());
+        }
         const std::uint32_t outer_start = start_user_call(in, call, body, std::make_index_sequence<N>());
         return in.run_call(body, outer_start);
     }

@@ -86,6 +86,42 @@ TEST(Environment, ReadsSurviveTheNameTableGrowing) {
     EXPECT_EQ(read(env, x), 10);
 }
 
+// Parameters bound where the arguments lie: a write to one lands on its argument, locals the
+// call makes grow the entries' buffer (moving the outer binding a parameter hides, and the
+// name table, with a name never seen before), and unbinding finds the outer bindings again.
+TEST(Environment, ParametersBoundInPlaceHideAndComeBack) {
+    Environment env;
+    const Symbol p = 1;
+    const Symbol q = 2;
+    env.set(p, number(5));
+    const std::uint32_t top = env.begin_call();
+    env.set(p, number(100));  // the outer call's binding of p, hidden below
+    const std::uint32_t outer = env.begin_call();
+    const Symbol names[] = {p, q};
+    ASSERT_TRUE(env.may_bind_in_place(names, 2));
+    Value arguments[] = {number(1), number(2)};
+    std::uint32_t saved[2];
+    env.bind_in_place(names, arguments, saved, 2);
+    EXPECT_EQ(read(env, p), 1);
+    EXPECT_EQ(read(env, q), 2);
+    env.set(p, number(11));
+    EXPECT_EQ(arguments[0].as_integer(), 11);
+    for (Symbol local = 10; local < 300; ++local) env.set(local, number(local));
+    env.set(9000, number(9));
+    EXPECT_EQ(read(env, p), 11);
+    EXPECT_EQ(read(env, 299), 299);
+    env.unbind_in_place(names, saved, 2);
+    env.end_call(outer);
+    EXPECT_EQ(read(env, p), 100);
+    EXPECT_EQ(read(env, q), -1);
+    EXPECT_EQ(read(env, 299), -1);
+    EXPECT_EQ(read(env, 9000), -1);
+    env.end_call(top);
+    EXPECT_EQ(read(env, p), 5);
+    env.declare_global(q);
+    EXPECT_FALSE(env.may_bind_in_place(names, 2));  // binding q must write the global
+}
+
 TEST(Environment, EndingEveryCallBringsBackTheGlobals) {
     Environment env;
     const Symbol x = 4;
