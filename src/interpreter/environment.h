@@ -73,14 +73,19 @@ public:
         return outer_start;
     }
     // Ends the innermost call: its bindings go, each name's outer binding shows again.
+    // OftenEmpty: for a call that often made no entry (its parameters bound in place), which
+    // is then ended without setting up the walk.
+    template <bool OftenEmpty = false>
     void end_call(std::uint32_t outer_start) noexcept {
-        Binding* const first = bindings_ + frame_start_;
-        for (Binding* binding = bindings_ + binding_count_; binding != first;) {
-            --binding;
-            uncover(symbols_[binding->name], binding->shadowed);
-            binding->~Binding();
+        if (!OftenEmpty || binding_count_ != frame_start_) {
+            Binding* const first = bindings_ + frame_start_;
+            for (Binding* binding = bindings_ + binding_count_; binding != first;) {
+                --binding;
+                uncover(symbols_[binding->name], binding->shadowed);
+                binding->~Binding();
+            }
+            binding_count_ = frame_start_;
         }
-        binding_count_ = frame_start_;
         frame_start_ = outer_start;
         --call_depth_;
     }

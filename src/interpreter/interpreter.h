@@ -162,10 +162,23 @@ private:
     [[nodiscard]] Value call_in_place(const FunctionBody& function, Value* args) {
         if (!env.may_bind_in_place(function.params.data(), N)) return run_call(function, enter_call_with<N>(function, args));
         const std::uint32_t outer_start = open_call([] {});
-        const CallScope scope(env, outer_start);
+        const InPlaceCallScope scope(env, outer_start);
         const ParametersInPlace<N> parameters(env, function.params.data(), args);
         return run_body(function);
     }
+    // CallScope for such a call, ended inline: it is never one of a deep recursion's frames,
+    // and it often makes no binding, which leaves ending it three stores.
+    class InPlaceCallScope {
+    public:
+        InPlaceCallScope(Environment& env, std::uint32_t outer_start) : env_(env), outer_start_(outer_start) {}
+        ~InPlaceCallScope() { env_.end_call</*OftenEmpty=*/true>(outer_start_); }
+        InPlaceCallScope(const InPlaceCallScope&) = delete;
+        InPlaceCallScope& operator=(const InPlaceCallScope&) = delete;
+
+    private:
+        Environment& env_;
+        const std::uint32_t outer_start_;
+    };
     // Parameters bound in place for as long as it lives (so also when the body throws).
     template <std::size_t N>
     class ParametersInPlace {
