@@ -114,21 +114,21 @@ public:
     // entry. No call may begin while names are bound so: its entries could not find them
     // again. The names must be distinct.
     //
-    // Whether names[0..count) may be bound so: none is declared global (binding one of
-    // those writes the global, which must outlive the call).
-    [[nodiscard]] bool may_bind_in_place(const Symbol* names, std::size_t count) {
-        for (std::size_t i = 0; i < count; ++i)
-            if (state_for(names[i]).declared_global) return false;
-        return true;
-    }
-    // Binds them, after may_bind_in_place and begin_call; `saved` keeps what unbind needs.
-    void bind_in_place(const Symbol* names, Value* values, std::uint32_t* saved, std::size_t count) noexcept {
+    // Binds names[i] to values[i], after begin_call; `saved` keeps what unbind needs. When a
+    // name is declared global (binding it writes the global, which must outlive the call),
+    // binds none and returns false.
+    [[nodiscard]] bool bind_in_place(const Symbol* names, Value* values, std::uint32_t* saved, std::size_t count) {
         for (std::size_t i = 0; i < count; ++i) {
-            SymbolState& state = symbols_[names[i]];
+            SymbolState& state = state_for(names[i]);
+            if (state.declared_global) [[unlikely]] {
+                unbind_in_place(names, saved, i);
+                return false;
+            }
             saved[i] = state.top;
             state.top = bound_in_place;
             state.current = &values[i];
         }
+        return true;
     }
     // Before end_call. The outer bindings are found again by index: the entries' buffer may
     // have moved while the call made bindings of its own (its other names are bound as usual).

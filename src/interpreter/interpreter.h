@@ -157,13 +157,14 @@ private:
     }
     // A call of a function whose in_place_arity is N, with N evaluated arguments that stay
     // where they are for the whole call: its parameters are bound in place unless one is
-    // declared global.
+    // declared global (then all are bound as usual).
     template <std::size_t N>
     [[nodiscard]] Value call_in_place(const FunctionBody& function, Value* args) {
-        if (!env.may_bind_in_place(function.params.data(), N)) return run_call(function, enter_call_with<N>(function, args));
         const std::uint32_t outer_start = open_call([] {});
         const InPlaceCallScope scope(env, outer_start);
         const ParametersInPlace<N> parameters(env, function.params.data(), args);
+        if (!parameters.bound()) [[unlikely]]
+            env.bind_all_parameters<N>(function.params.data(), args);
         return run_body(function);
     }
     // CallScope for such a call, ended inline: it is never one of a deep recursion's frames,
@@ -183,12 +184,16 @@ private:
     template <std::size_t N>
     class ParametersInPlace {
     public:
-        ParametersInPlace(Environment& env, const Symbol* names, Value* values) noexcept : env_(env), names_(names) {
-            env.bind_in_place(names, values, saved_, N);
+        ParametersInPlace(Environment& env, const Symbol* names, Value* values) : env_(env), names_(names) {
+            if (!env.bind_in_place(names, values, saved_, N)) names_ = nullptr;
         }
-        ~ParametersInPlace() { env_.unbind_in_place(names_, saved_, N); }
+        ~ParametersInPlace() {
+            if (names_ != nullptr) env_.unbind_in_place(names_, saved_, N);
+        }
         ParametersInPlace(const ParametersInPlace&) = delete;
         ParametersInPlace& operator=(const ParametersInPlace&) = delete;
+        // False when a name was declared global: nothing is bound.
+        [[nodiscard]] bool bound() const noexcept { return names_ != nullptr; }
 
     private:
         Environment& env_;

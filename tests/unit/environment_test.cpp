@@ -98,10 +98,9 @@ TEST(Environment, ParametersBoundInPlaceHideAndComeBack) {
     env.set(p, number(100));  // the outer call's binding of p, hidden below
     const std::uint32_t outer = env.begin_call();
     const Symbol names[] = {p, q};
-    ASSERT_TRUE(env.may_bind_in_place(names, 2));
     Value arguments[] = {number(1), number(2)};
     std::uint32_t saved[2];
-    env.bind_in_place(names, arguments, saved, 2);
+    ASSERT_TRUE(env.bind_in_place(names, arguments, saved, 2));
     EXPECT_EQ(read(env, p), 1);
     EXPECT_EQ(read(env, q), 2);
     env.set(p, number(11));
@@ -118,8 +117,12 @@ TEST(Environment, ParametersBoundInPlaceHideAndComeBack) {
     EXPECT_EQ(read(env, 9000), -1);
     env.end_call(top);
     EXPECT_EQ(read(env, p), 5);
+    // Binding q must write the global: none is bound, p included.
     env.declare_global(q);
-    EXPECT_FALSE(env.may_bind_in_place(names, 2));  // binding q must write the global
+    (void)env.begin_call();
+    EXPECT_FALSE(env.bind_in_place(names, arguments, saved, 2));
+    EXPECT_EQ(read(env, p), 5);
+    EXPECT_EQ(read(env, q), -1);
 }
 
 TEST(Environment, EndingEveryCallBringsBackTheGlobals) {
