@@ -222,10 +222,18 @@ private:
     // return statement would, being first) and replaces a pending return.
     [[gnu::always_inline]] Value run_body(const FunctionBody& function) {
         if (function.result != nullptr && function.body.empty()) return run_sole_return(*function.result);
-        run_block(function.body);
+        if (function.body.size() == 1)
+            execute(*function.body[0]);
+        else
+            run_statements(function.body);
         if (function.result == nullptr || control_pending()) return take_return();  // Null when none
         return evaluate(*function.result);
     }
+    // run_block out of line, for a body's statements: the state of its walk is then gone
+    // from the call's frame before the final `return e` runs (which is where a recursion
+    // descends), so each level of a deep recursion keeps fewer host registers saved. A
+    // single statement before it (the usual guard) runs inline, with no walk at all.
+    [[gnu::noinline]] void run_statements(exec::StmtList block) { run_block(block); }
     // A body that is `return e` alone. One named result, made where the caller wants it.
     [[gnu::always_inline]] Value run_sole_return(const exec::Expr& value) {
         Value result = evaluate(value);
