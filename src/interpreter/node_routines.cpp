@@ -256,12 +256,26 @@ struct NodeRoutines {
 
     template <TokenKind Op, Operand L, Operand R>
     static Value binary(I& in, const Expr& e) {
-        return with_operands<L, R>(in, e.as<Binary>(), [](const Value& l, const Value& r) {
-            // A literal on the right goes as its number (fast_arithmetic.h says why).
-            if constexpr (R == Operand::Int) return apply_binary_fast(l, Op, r.as_integer());
-            else if constexpr (R == Operand::Float) return apply_binary_fast(l, Op, r.as_float());
-            else return apply_binary_fast(l, Op, r);
-        });
+        if constexpr (R == Operand::Int || R == Operand::Float) {
+            // A literal on the right goes as its number (fast_arithmetic.h says why), never
+            // made into a Value: that would take room in the frame, which in `f(n - 1) + 1`
+            // is one of every level of a deep recursion.
+            const auto& b = e.as<Binary>();
+            const auto number = [&] {
+                if constexpr (R == Operand::Int) return b.right->as<IntegerLiteral>().value;
+                else return b.right->as<FloatLiteral>().value;
+            };
+            if constexpr (L == Operand::Node) {
+                in.guard_stack();
+                const Value left = in.evaluate(*b.left);
+                return apply_binary_fast(left, Op, number());
+            } else {
+                return apply_binary_fast(read_operand<L>(in, *b.left), Op, number());
+            }
+        } else {
+            return with_operands<L, R>(in, e.as<Binary>(),
+                                       [](const Value& l, const Value& r) { return apply_binary_fast(l, Op, r); });
+        }
     }
 
     template <TokenKind Op>
