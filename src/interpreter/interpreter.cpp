@@ -31,7 +31,7 @@ Value Interpreter::call_function(const Value& function, std::vector<Value> args)
     return call_function(function.as_function(), std::span<Value>(args));
 }
 
-void Interpreter::CallScope::leave(Environment& env, std::uint32_t outer_start) noexcept {
+void Interpreter::leave_call(Environment& env, std::uint32_t outer_start) noexcept {
     env.end_call(outer_start);
 }
 

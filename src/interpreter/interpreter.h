@@ -152,7 +152,7 @@ private:
         return outer_start;
     }
     [[nodiscard]] Value run_call(const FunctionBody& function, std::uint32_t outer_start) {
-        const CallScope scope(env, outer_start);
+        const CallScope<> scope(env, outer_start);
         return run_body(function);
     }
     // A call of a function whose in_place_arity is N, with N evaluated arguments that stay
@@ -161,25 +161,12 @@ private:
     template <std::size_t N>
     [[nodiscard]] Value call_in_place(const FunctionBody& function, Value* args) {
         const std::uint32_t outer_start = open_call([] {});
-        const InPlaceCallScope scope(env, outer_start);
+        const CallScope</*EndsInline=*/true> scope(env, outer_start);
         const ParametersInPlace<N> parameters(env, function.params.data(), args);
         if (!parameters.bound()) [[unlikely]]
             env.bind_all_parameters<N>(function.params.data(), args);
         return run_body(function);
     }
-    // CallScope for such a call, ended inline: it is never one of a deep recursion's frames,
-    // and it often makes no binding, which leaves ending it three stores.
-    class InPlaceCallScope {
-    public:
-        InPlaceCallScope(Environment& env, std::uint32_t outer_start) : env_(env), outer_start_(outer_start) {}
-        ~InPlaceCallScope() { env_.end_call</*OftenEmpty=*/true>(outer_start_); }
-        InPlaceCallScope(const InPlaceCallScope&) = delete;
-        InPlaceCallScope& operator=(const InPlaceCallScope&) = delete;
-
-    private:
-        Environment& env_;
-        const std::uint32_t outer_start_;
-    };
     // Parameters bound in place for as long as it lives (so also when the body throws).
     template <std::size_t N>
     class ParametersInPlace {
@@ -202,19 +189,27 @@ private:
     };
     // Ends a call's scope however the call ends, so that a fatal error thrown deep inside
     // leaves the interactive loop's interpreter back at top level.
+    // Ended out of line by default: a deep recursion keeps what ending a call needs off the
+    // host stack. EndsInline: for a call with its parameters bound in place, which is never
+    // one of a deep recursion's frames and often makes no binding, leaving three stores.
+    template <bool EndsInline = false>
     class CallScope {
     public:
         CallScope(Environment& env, std::uint32_t outer_start) : env_(env), outer_start_(outer_start) {}
-        ~CallScope() { leave(env_, outer_start_); }
+        ~CallScope() {
+            if constexpr (EndsInline)
+                env_.end_call</*OftenEmpty=*/true>(outer_start_);
+            else
+                leave_call(env_, outer_start_);
+        }
         CallScope(const CallScope&) = delete;
         CallScope& operator=(const CallScope&) = delete;
 
     private:
-        // Out of line: a deep recursion keeps what ending a call needs off the host stack.
-        [[gnu::noinline]] static void leave(Environment& env, std::uint32_t outer_start) noexcept;
         Environment& env_;
         const std::uint32_t outer_start_;
     };
+    [[gnu::noinline]] static void leave_call(Environment& env, std::uint32_t outer_start) noexcept;
     // A called function's body, its scope open: the result is what its return gave, else
     // Null. A body lowered with its final `return e` apart (FunctionBody::result) runs as the
     // whole would: its statements stop at a pending mark, which then decides the result;
