@@ -99,21 +99,49 @@ inline Value integer_binary(std::int64_t l, BinaryOp op, std::int64_t r) {
     return Value();
 }
 
+// The arithmetic operators on two Floats (Add to Power), as a number.
+[[gnu::always_inline]] inline double float_arithmetic(double l, BinaryOp op, double r) {
+    switch (op) {
+        case BinaryOp::Add: return l + r;
+        case BinaryOp::Subtract: return l - r;
+        case BinaryOp::Multiply: return l * r;
+        case BinaryOp::Divide: return l / r;
+        case BinaryOp::Remainder: return std::fmod(l, r);
+        case BinaryOp::Power: return std::pow(l, r);
+        default: return 0.0;
+    }
+}
+
+// The comparisons of two Floats (Equal to GreaterEqual).
+[[gnu::always_inline]] inline bool float_comparison(double l, BinaryOp op, double r) {
+    switch (op) {
+        // A NaN difference fails both tests, so NaN is neither equal nor unequal.
+        case BinaryOp::Equal: return std::fabs(l - r) < float_tolerance;
+        case BinaryOp::NotEqual: return std::fabs(l - r) >= float_tolerance;
+        case BinaryOp::Less: return l < r;
+        case BinaryOp::Greater: return l > r;
+        case BinaryOp::LessEqual: return l <= r;
+        case BinaryOp::GreaterEqual: return l >= r;
+        default: return false;
+    }
+}
+
 inline Value float_binary(double l, BinaryOp op, double r) {
     switch (op) {
-        case BinaryOp::Add: return Value::floating(l + r);
-        case BinaryOp::Subtract: return Value::floating(l - r);
-        case BinaryOp::Multiply: return Value::floating(l * r);
-        case BinaryOp::Divide: return Value::floating(l / r);
-        case BinaryOp::Remainder: return Value::floating(std::fmod(l, r));
-        case BinaryOp::Power: return Value::floating(std::pow(l, r));
-        // A NaN difference fails both tests, so NaN is neither equal nor unequal.
-        case BinaryOp::Equal: return Value::boolean(std::fabs(l - r) < float_tolerance);
-        case BinaryOp::NotEqual: return Value::boolean(std::fabs(l - r) >= float_tolerance);
-        case BinaryOp::Less: return Value::boolean(l < r);
-        case BinaryOp::Greater: return Value::boolean(l > r);
-        case BinaryOp::LessEqual: return Value::boolean(l <= r);
-        case BinaryOp::GreaterEqual: return Value::boolean(l >= r);
+        case BinaryOp::Add:
+        case BinaryOp::Subtract:
+        case BinaryOp::Multiply:
+        case BinaryOp::Divide:
+        case BinaryOp::Remainder:
+        case BinaryOp::Power:
+            return Value::floating(float_arithmetic(l, op, r));
+        case BinaryOp::Equal:
+        case BinaryOp::NotEqual:
+        case BinaryOp::Less:
+        case BinaryOp::Greater:
+        case BinaryOp::LessEqual:
+        case BinaryOp::GreaterEqual:
+            return Value::boolean(float_comparison(l, op, r));
         case BinaryOp::And:
         case BinaryOp::Or:
         case BinaryOp::NotAnOperator:

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "interpreter/float_trees.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/node_routines.h"
 #include "interpreter/warning_routines.h"
@@ -78,8 +79,9 @@ private:
 
 class Lowerer {
 public:
-    Lowerer(NodeArena& arena, CallTargets& calls, SharedStrings& strings, const LoweringOptions& options)
-        : arena_(arena), calls_(calls), strings_(strings), options_(options) {}
+    Lowerer(NodeArena& arena, CallTargets& calls, SharedStrings& strings, const FloatTrees& float_trees,
+            const LoweringOptions& options)
+        : arena_(arena), calls_(calls), strings_(strings), float_trees_(float_trees), options_(options) {}
 
     exec::StmtList block(const StmtList& parsed) {
         std::span<const exec::Stmt*> out = arena_.array<const exec::Stmt*>(parsed.size());
@@ -150,6 +152,10 @@ private:
             case ExprKind::Variable: return make_expr<exec::Variable>(e, e.as<VariableExpr>().name);
             case ExprKind::Binary: {
                 const auto& b = e.as<BinaryExpr>();
+                if (routines_by_shape() && float_trees_.is_root(e)) {
+                    const exec::Expr* left = float_tree_operand(*b.left);
+                    return make_expr<exec::Binary>(e, left, b.op, float_tree_operand(*b.right), exec::FloatRole::Root);
+                }
                 const exec::Expr* left = expression(*b.left);
                 const exec::Expr* right = expression(*b.right);
                 if (routines_by_shape() && exec::tests_as_comparison_pair(*left, b.op, *right))
@@ -193,6 +199,16 @@ private:
         return make_expr<exec::IntegerLiteral>(e, 0);
     }
 
+    // An operand in a float tree: a node of the tree, or a leaf built as usual.
+    const exec::Expr* float_tree_operand(const Expr& e) {
+        if (!FloatTrees::is_member(e)) return expression(e);
+        const auto& b = e.as<BinaryExpr>();
+        const exec::Expr* left = float_tree_operand(*b.left);
+        exec::FloatNode* node = make_expr<exec::FloatNode>(e, left, b.op, float_tree_operand(*b.right));
+        node->as_float = exec::float_routine_for(*node);
+        return node;
+    }
+
     const exec::Stmt* statement(const Stmt& s) {
         check_stack_depth();
         switch (s.kind) {
@@ -213,7 +229,7 @@ private:
                 const auto& f = s.as<FunctionDefStmt>();
                 auto* body = new FunctionBody(f.params);
                 Value function = Value::function(body);  // owns the body from here on
-                Lowerer inner(body->arena, calls_, strings_, options_);
+                Lowerer inner(body->arena, calls_, strings_, float_trees_, options_);
                 body->body = inner.block(f.body);
                 if (routines_by_shape() && !inner.runs_other_code_ && !f.params.empty() &&
                     f.params.size() <= FunctionBody::max_in_place_arity && all_distinct(f.params))
@@ -284,6 +300,7 @@ private:
     NodeArena& arena_;
     CallTargets& calls_;
     SharedStrings& strings_;
+    const FloatTrees& float_trees_;
     const LoweringOptions& options_;
     // Whether what was lowered may run a user function or an extension, or declares a global:
     // a body that does neither may have its parameters bound in place.
@@ -296,7 +313,9 @@ LoweredBlock lower_block(StmtList&& parsed, const Library& library, const Loweri
     LoweredBlock lowered;
     CallTargets calls(library);
     SharedStrings strings;
-    Lowerer lowerer(lowered.arena, calls, strings, options);
+    FloatTrees float_trees;
+    if (!options.general_routines && !options.warnings) float_trees.scan(parsed);
+    Lowerer lowerer(lowered.arena, calls, strings, float_trees, options);
     lowered.statements = lowerer.consume_block(parsed);
     return lowered;
 }

@@ -430,7 +430,7 @@ struct NodeRoutines {
     template <class Make>
     static auto with_arithmetic_routine(const Expr& e, Make make) -> decltype(make.template operator()<binary_general>()) {
         using Result = decltype(make.template operator()<binary_general>());
-        if (e.kind != ExprKind::Binary) return nullptr;
+        if (e.kind != ExprKind::Binary || is_float_root(e)) return nullptr;  // a root runs by its own routine
         const auto& b = e.as<Binary>();
         const OperandPair where = operands_of(b);
         const auto with = [&]<TokenKind Op>() {
@@ -440,6 +440,8 @@ struct NodeRoutines {
     }
 
     static EvalRoutine binary_routine(const Binary& b) {
+        const EvalRoutine root = with_float_root(b, []<EvalRoutine Root>() -> EvalRoutine { return Root; });
+        if (root != nullptr) return root;
         const OperandPair s = operands_of(b);
         const auto with = [&]<TokenKind Op>() { return binary_for<Op>(s); };
         const EvalRoutine arithmetic = for_operator(ArithmeticOperators{}, b.op, with, EvalRoutine{nullptr});
@@ -452,6 +454,7 @@ struct NodeRoutines {
     template <class Make>
     static auto with_comparison_test(const Expr& e, Make make) -> decltype(make.template operator()<general_test>()) {
         using Result = decltype(make.template operator()<general_test>());
+        if (is_float_root(e)) return with_float_comparison(e, make);
         if (e.kind != ExprKind::Binary) return nullptr;
         const auto& b = e.as<Binary>();
         const OperandPair where = operands_of(b);
@@ -463,6 +466,8 @@ struct NodeRoutines {
     }
 
     static TestRoutine test_routine(const Expr& e) {
+        const TestRoutine on_doubles = with_float_comparison(e, []<TestRoutine Test>() -> TestRoutine { return Test; });
+        if (on_doubles != nullptr) return on_doubles;
         if (e.kind != ExprKind::Binary) return general_test;
         const auto& b = e.as<Binary>();
         if (b.op == TokenKind::KwAnd)
@@ -471,6 +476,150 @@ struct NodeRoutines {
         const OperandPair s = operands_of(b);
         const auto with = [&]<TokenKind Op>() { return comparison_test_for<Op>(s); };
         return for_operator(ComparisonOperators{}, b.op, with, TestRoutine{general_test});
+    }
+
+    // ---- float trees (float_trees.h): `+ - * /` on unboxed doubles
+
+    // Where an operand of a float tree's node lies: a variable, a float literal, an element
+    // `a[i]` of two variables, or a node of the tree.
+    enum class FloatOperand : std::uint8_t { Var, Float, Elem, Node };
+
+    static FloatOperand float_operand_of(const Expr& e) {
+        switch (e.kind) {
+            case ExprKind::Variable: return FloatOperand::Var;
+            case ExprKind::FloatLiteral: return FloatOperand::Float;
+            case ExprKind::Index: return FloatOperand::Elem;
+            default: return FloatOperand::Node;
+        }
+    }
+    // How the plain routines read the same operand.
+    static constexpr Operand plain(FloatOperand where) {
+        switch (where) {
+            case FloatOperand::Var: return Operand::Var;
+            case FloatOperand::Float: return Operand::Float;
+            case FloatOperand::Elem: return Operand::Elem;
+            case FloatOperand::Node: return Operand::Node;
+        }
+        return Operand::Node;
+    }
+
+    // An operand as a double; not ok when it is no Float. Reads only: nothing is made,
+    // nothing reported.
+    template <FloatOperand S>
+    [[gnu::always_inline]] static FloatResult float_operand(I& in, const Expr& e) {
+        if constexpr (S == FloatOperand::Float) {
+            return {e.as<FloatLiteral>().value, true};
+        } else if constexpr (S == FloatOperand::Node) {
+            return e.as<FloatNode>().as_float(in, e);
+        } else {
+            const Value& v = read_operand<S == FloatOperand::Var ? Operand::Var : Operand::Elem>(in, e);
+            if (!v.is(ValueKind::Float)) return {0.0, false};
+            return {v.as_float(), true};
+        }
+    }
+
+    template <TokenKind Op, FloatOperand L, FloatOperand R>
+    static FloatResult float_node(I& in, const Expr& e) {
+        const auto& b = e.as<Binary>();
+        const FloatResult left = float_operand<L>(in, *b.left);
+        if (!left.ok) [[unlikely]] return left;
+        const FloatResult right = float_operand<R>(in, *b.right);
+        if (!right.ok) [[unlikely]] return right;
+        return {arithmetic::float_arithmetic(left.value, arithmetic::binary_op(Op), right.value), true};
+    }
+
+    // A float tree's arithmetic root: one Float from the tree on doubles, or, when an operand
+    // is no Float, the value the plain routine of its shape gives (the tree has no effect, so
+    // evaluating it again is the same as evaluating it once).
+    template <TokenKind Op, FloatOperand L, FloatOperand R>
+    static Value float_root(I& in, const Expr& e) {
+        in.guard_stack();
+        const FloatResult result = float_node<Op, L, R>(in, e);
+        if (result.ok) [[likely]] return Value::floating(result.value);
+        return binary<Op, plain(L), plain(R)>(in, e);
+    }
+
+    // A comparison rooting float trees, as a condition: the doubles compared, or the plain test.
+    template <TokenKind Op, FloatOperand L, FloatOperand R>
+    static bool float_comparison_test(I& in, const Expr& e) {
+        in.guard_stack();
+        const auto& b = e.as<Binary>();
+        const FloatResult left = float_operand<L>(in, *b.left);
+        if (left.ok) [[likely]] {
+            const FloatResult right = float_operand<R>(in, *b.right);
+            if (right.ok) [[likely]]
+                return arithmetic::float_comparison(left.value, arithmetic::binary_op(Op), right.value);
+        }
+        return comparison_test<Op, plain(L), plain(R)>(in, e);
+    }
+
+    // make.template operator()<L, R>() for where the operands of `b` lie.
+    template <FloatOperand L, class Make>
+    static auto choose_float_right(const Expr& right, Make make) {
+        switch (float_operand_of(right)) {
+            case FloatOperand::Var: return make.template operator()<L, FloatOperand::Var>();
+            case FloatOperand::Float: return make.template operator()<L, FloatOperand::Float>();
+            case FloatOperand::Elem: return make.template operator()<L, FloatOperand::Elem>();
+            case FloatOperand::Node: return make.template operator()<L, FloatOperand::Node>();
+        }
+        return make.template operator()<L, FloatOperand::Node>();
+    }
+    template <class Make>
+    static auto choose_float(const Binary& b, Make make) {
+        switch (float_operand_of(*b.left)) {
+            case FloatOperand::Var: return choose_float_right<FloatOperand::Var>(*b.right, make);
+            case FloatOperand::Float: return choose_float_right<FloatOperand::Float>(*b.right, make);
+            case FloatOperand::Elem: return choose_float_right<FloatOperand::Elem>(*b.right, make);
+            case FloatOperand::Node: return choose_float_right<FloatOperand::Node>(*b.right, make);
+        }
+        return choose_float_right<FloatOperand::Node>(*b.right, make);
+    }
+
+    using FloatArithmetic = OperatorSet<TokenKind::Plus, TokenKind::Minus, TokenKind::Star, TokenKind::Slash>;
+
+    static FloatRoutine float_routine(const FloatNode& node) {
+        const auto with = [&]<TokenKind Op>() {
+            return choose_float(node, []<FloatOperand L, FloatOperand R>() -> FloatRoutine { return float_node<Op, L, R>; });
+        };
+        return for_operator(FloatArithmetic{}, node.op, with, FloatRoutine{nullptr});
+    }
+
+    // For a float tree's arithmetic root: make.template operator()<R>() with R its routine, so
+    // that a statement can run it inline. Null for any other node. A root has a node of the
+    // tree among its operands: only such shapes are made.
+    template <class Make>
+    static auto with_float_root(const Expr& e, Make make) -> decltype(make.template operator()<binary_general>()) {
+        using Result = decltype(make.template operator()<binary_general>());
+        if (e.kind != ExprKind::Binary || e.as<Binary>().float_role != FloatRole::Root) return nullptr;
+        const auto& b = e.as<Binary>();
+        const auto with = [&]<TokenKind Op>() {
+            return choose_float(b, [&]<FloatOperand L, FloatOperand R>() -> Result {
+                if constexpr (L == FloatOperand::Node || R == FloatOperand::Node)
+                    return make.template operator()<float_root<Op, L, R>>();
+                else
+                    return nullptr;
+            });
+        };
+        return for_operator(FloatArithmetic{}, b.op, with, Result{nullptr});
+    }
+    // The same for a comparison rooting float trees, with T its test routine.
+    template <class Make>
+    static auto with_float_comparison(const Expr& e, Make make) -> decltype(make.template operator()<general_test>()) {
+        using Result = decltype(make.template operator()<general_test>());
+        if (e.kind != ExprKind::Binary || e.as<Binary>().float_role != FloatRole::Root) return nullptr;
+        const auto& b = e.as<Binary>();
+        const auto with = [&]<TokenKind Op>() {
+            return choose_float(b, [&]<FloatOperand L, FloatOperand R>() -> Result {
+                if constexpr (L == FloatOperand::Node || R == FloatOperand::Node)
+                    return make.template operator()<float_comparison_test<Op, L, R>>();
+                else
+                    return nullptr;
+            });
+        };
+        return for_operator(ComparisonOperators{}, b.op, with, Result{nullptr});
+    }
+    static bool is_float_root(const Expr& e) {
+        return e.kind == ExprKind::Binary && e.as<Binary>().float_role == FloatRole::Root;
     }
 
     static EvalRoutine eval_routine(const Expr& e) {
@@ -606,6 +755,9 @@ struct NodeRoutines {
     }
     static ExecRoutine plain_assign_for(const Expr& value, Reads reads) {
         if (reads == Reads::InPlace) {
+            const ExecRoutine root = with_float_root(
+                value, []<EvalRoutine Evaluate>() -> ExecRoutine { return assign<Operand::Node, Evaluate>; });
+            if (root != nullptr) return root;
             const ExecRoutine fused = with_arithmetic_routine(
                 value, []<EvalRoutine Evaluate>() -> ExecRoutine { return assign<Operand::Node, Evaluate>; });
             if (fused != nullptr) return fused;
@@ -816,6 +968,9 @@ struct NodeRoutines {
     static ExecRoutine set_self_for_element(const Expr& element, Reads reads) {
         if constexpr (K == Operand::Var) {
             if (reads == Reads::InPlace) {
+                const ExecRoutine root = with_float_root(
+                    element, []<EvalRoutine Evaluate>() -> ExecRoutine { return set_self<K, Operand::Node, Evaluate>; });
+                if (root != nullptr) return root;
                 const ExecRoutine fused = with_arithmetic_routine(
                     element, []<EvalRoutine Evaluate>() -> ExecRoutine { return set_self<K, Operand::Node, Evaluate>; });
                 if (fused != nullptr) return fused;
@@ -837,7 +992,7 @@ struct NodeRoutines {
 
     static ExecRoutine assign_routine(const Assign& a, Reads reads) {
         const Expr& value = *a.value;
-        if (value.kind == ExprKind::Binary) {
+        if (value.kind == ExprKind::Binary && !is_float_root(value)) {
             const auto& b = value.as<Binary>();
             if (is_variable(*b.left, a.name)) {
                 if (b.right->kind == ExprKind::IntegerLiteral && b.op == TokenKind::Plus) return step<true>;
@@ -952,5 +1107,6 @@ bool tests_as_comparison_pair(const Expr& left, TokenKind op, const Expr& right)
 ExecRoutine exec_routine_for(const Stmt& node, bool general) {
     return general ? NodeRoutines::general_exec(node) : NodeRoutines::exec_routine(node);
 }
+FloatRoutine float_routine_for(const FloatNode& node) { return NodeRoutines::float_routine(node); }
 
 }  // namespace kovrel::exec

@@ -14,6 +14,8 @@ namespace kovrel::exec {
 // chosen by shape: lowering then builds it as a ComparisonPair.
 [[nodiscard]] bool tests_as_comparison_pair(const Expr& left, TokenKind op, const Expr& right);
 [[nodiscard]] ExecRoutine exec_routine_for(const Stmt& node, bool general);
+// The routine that evaluates a float tree's node to a double (its children in place).
+[[nodiscard]] FloatRoutine float_routine_for(const FloatNode& node);
 // The routine for the statement's shape when every warning it can give comes from the
 // routines of its expressions (warning_routines.h).
 [[nodiscard]] ExecRoutine statement_routine_with_warnings(const Stmt& node);

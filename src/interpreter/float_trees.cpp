@@ -1,0 +1,140 @@
+#include "interpreter/float_trees.h"
+
+#include <string_view>
+
+#include "support/stack_guard.h"
+
+namespace kovrel {
+
+namespace {
+
+bool is_arithmetic(TokenKind op) {
+    return op == TokenKind::Plus || op == TokenKind::Minus || op == TokenKind::Star || op == TokenKind::Slash;
+}
+
+bool is_comparison(TokenKind op) {
+    switch (op) {
+        case TokenKind::Lt:
+        case TokenKind::LtEq:
+        case TokenKind::Gt:
+        case TokenKind::GtEq:
+        case TokenKind::EqEq:
+        case TokenKind::NotEq:
+            return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+bool FloatTrees::is_leaf(const Expr& e) {
+    if (e.kind == ExprKind::Variable || e.kind == ExprKind::FloatLiteral) return true;
+    if (e.kind != ExprKind::Index) return false;
+    const auto& x = e.as<IndexExpr>();
+    return x.target->kind == ExprKind::Variable && x.index->kind == ExprKind::Variable;
+}
+
+int FloatTrees::height(const Expr& e, int depth) {
+    if (is_leaf(e)) return 0;
+    if (e.kind != ExprKind::Binary || depth >= max_height) return -1;
+    const auto& b = e.as<BinaryExpr>();
+    if (!is_arithmetic(b.op)) return -1;
+    const int left = height(*b.left, depth + 1);
+    if (left < 0) return -1;
+    const int right = height(*b.right, depth + 1);
+    if (right < 0) return -1;
+    return 1 + (left > right ? left : right);
+}
+
+bool FloatTrees::is_root(const Expr& e) const {
+    if (e.kind != ExprKind::Binary) return false;
+    const auto& b = e.as<BinaryExpr>();
+    if (!is_arithmetic(b.op) && !is_comparison(b.op)) return false;
+    const int left = height(*b.left, 1);
+    const int right = height(*b.right, 1);
+    if (left < 0 || right < 0 || (left == 0 && right == 0)) return false;
+    return shows_float(*b.left, 1) || shows_float(*b.right, 1);
+}
+
+bool FloatTrees::shows_float(const Expr& e, int depth) const {
+    if (depth > max_height) return false;
+    switch (e.kind) {
+        case ExprKind::FloatLiteral: return true;
+        case ExprKind::Variable: return has(float_names_, e.as<VariableExpr>().name);
+        case ExprKind::Index: {
+            const auto& x = e.as<IndexExpr>();
+            return x.target->kind == ExprKind::Variable && has(float_arrays_, x.target->as<VariableExpr>().name);
+        }
+        case ExprKind::Unary: {
+            const auto& u = e.as<UnaryExpr>();
+            return u.op == TokenKind::Minus && shows_float(*u.operand, depth + 1);
+        }
+        case ExprKind::Binary: {
+            const auto& b = e.as<BinaryExpr>();
+            return is_arithmetic(b.op) && (shows_float(*b.left, depth + 1) || shows_float(*b.right, depth + 1));
+        }
+        default: return false;
+    }
+}
+
+void FloatTrees::add(std::vector<bool>& names, Symbol name) {
+    if (name >= names.size()) names.resize(static_cast<std::size_t>(name) + 1);
+    names[name] = true;
+}
+
+void FloatTrees::note_assignment(Symbol name, const Expr& value) {
+    if (shows_float(value, 0)) {
+        add(float_names_, name);
+        return;
+    }
+    if (value.kind == ExprKind::ArrayLiteral) {
+        for (const ExprPtr& element : value.as<ArrayLiteralExpr>().elements)
+            if (shows_float(*element, 1)) {
+                add(float_arrays_, name);
+                return;
+            }
+    } else if (value.kind == ExprKind::Call) {
+        // `a = push(a, 1.5)`, `a = set(a, i, 1.5)`: the array's elements show floats.
+        const auto& call = value.as<CallExpr>();
+        const std::string_view callee = symbol_name(call.callee);
+        if ((callee == "push" || callee == "set") && call.args.size() >= 2 && shows_float(*call.args.back(), 1))
+            add(float_arrays_, name);
+    }
+}
+
+void FloatTrees::scan(const StmtList& statements) {
+    check_stack_depth();
+    for (const StmtPtr& statement : statements) {
+        if (!statement) continue;
+        const Stmt& s = *statement;
+        switch (s.kind) {
+            case StmtKind::Let: note_assignment(s.as<LetStmt>().name, *s.as<LetStmt>().value); break;
+            case StmtKind::Assign: note_assignment(s.as<AssignStmt>().name, *s.as<AssignStmt>().value); break;
+            case StmtKind::CompoundAssign:
+                if (shows_float(*s.as<CompoundAssignStmt>().value, 0)) add(float_names_, s.as<CompoundAssignStmt>().name);
+                break;
+            case StmtKind::FunctionDef: scan(s.as<FunctionDefStmt>().body); break;
+            case StmtKind::If:
+                scan(s.as<IfStmt>().then_body);
+                if (s.as<IfStmt>().else_body) scan(*s.as<IfStmt>().else_body);
+                break;
+            case StmtKind::While: scan(s.as<WhileStmt>().body); break;
+            case StmtKind::For: scan(s.as<ForStmt>().body); break;
+            case StmtKind::Match:
+                for (const MatchArm& arm : s.as<MatchStmt>().arms) scan(arm.body);
+                break;
+            case StmtKind::Try:
+                scan(s.as<TryStmt>().body);
+                scan(s.as<TryStmt>().handler);
+                break;
+            case StmtKind::Return:
+            case StmtKind::Break:
+            case StmtKind::Continue:
+            case StmtKind::Global:
+            case StmtKind::ExprStmt:
+                break;
+        }
+    }
+}
+
+}  // namespace kovrel
