@@ -539,6 +539,24 @@ struct NodeRoutines {
         return binary<Op, plain(L), plain(R)>(in, e);
     }
 
+    // `name = root`: the Float written straight into the variable's slot when the slot that
+    // a write would change is the one a read finds and holds no payload (else as `set`).
+    template <TokenKind Op, FloatOperand L, FloatOperand R>
+    static void assign_float(I& in, const Stmt& s) {
+        const auto& a = s.as<Assign>();
+        in.guard_stack();
+        const FloatResult result = float_node<Op, L, R>(in, *a.value);
+        if (!result.ok) [[unlikely]] {
+            in.env.set(a.name, binary<Op, plain(L), plain(R)>(in, *a.value));
+            return;
+        }
+        Value* slot = in.env.update_slot(a.name);
+        if (slot != nullptr && !Value::is_heap_kind(slot->kind())) [[likely]]
+            slot->replace_with_float(result.value);
+        else
+            in.env.set(a.name, Value::floating(result.value));
+    }
+
     // A comparison rooting float trees, as a condition: the doubles compared, or the plain test.
     template <TokenKind Op, FloatOperand L, FloatOperand R>
     static bool float_comparison_test(I& in, const Expr& e) {
@@ -755,9 +773,19 @@ struct NodeRoutines {
     }
     static ExecRoutine plain_assign_for(const Expr& value, Reads reads) {
         if (reads == Reads::InPlace) {
-            const ExecRoutine root = with_float_root(
-                value, []<EvalRoutine Evaluate>() -> ExecRoutine { return assign<Operand::Node, Evaluate>; });
-            if (root != nullptr) return root;
+            if (is_float_root(value)) {
+                const auto& b = value.as<Binary>();
+                const auto with = [&]<TokenKind Op>() {
+                    return choose_float(b, []<FloatOperand L, FloatOperand R>() -> ExecRoutine {
+                        if constexpr (L == FloatOperand::Node || R == FloatOperand::Node)
+                            return assign_float<Op, L, R>;
+                        else
+                            return nullptr;
+                    });
+                };
+                const ExecRoutine root = for_operator(FloatArithmetic{}, b.op, with, ExecRoutine{nullptr});
+                if (root != nullptr) return root;
+            }
             const ExecRoutine fused = with_arithmetic_routine(
                 value, []<EvalRoutine Evaluate>() -> ExecRoutine { return assign<Operand::Node, Evaluate>; });
             if (fused != nullptr) return fused;
