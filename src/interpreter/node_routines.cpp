@@ -254,7 +254,8 @@ struct NodeRoutines {
         }
     }
 
-    template <TokenKind Op, Operand L, Operand R>
+    // EvaluateLeft: the routine of a left operand that is a Node, when known here (inline).
+    template <TokenKind Op, Operand L, Operand R, EvalRoutine EvaluateLeft = node_value>
     static Value binary(I& in, const Expr& e) {
         if constexpr (R == Operand::Int || R == Operand::Float) {
             // A literal on the right goes as its number (fast_arithmetic.h says why), never
@@ -267,7 +268,7 @@ struct NodeRoutines {
             };
             if constexpr (L == Operand::Node) {
                 in.guard_stack();
-                const Value left = in.evaluate(*b.left);
+                const Value left = EvaluateLeft(in, *b.left);
                 return apply_binary_fast(left, Op, number());
             } else {
                 return apply_binary_fast(read_operand<L>(in, *b.left), Op, number());
@@ -439,9 +440,28 @@ struct NodeRoutines {
         return for_operator(ArithmeticOperators{}, b.op, with, Result{nullptr});
     }
 
+    // `f(x) op k`, `f(x, y) op k` with f no built-in and k an integer literal: the call made
+    // by its routine known here (inline when the compiler sees fit). Null for any other node.
+    static EvalRoutine call_then_integer_routine(const Binary& b) {
+        if (b.left->kind != ExprKind::Call || b.right->kind != ExprKind::IntegerLiteral) return nullptr;
+        const auto& call = b.left->as<Call>();
+        if (call.builtin() != nullptr) return nullptr;
+        const auto with = [&]<TokenKind Op>() -> EvalRoutine {
+            switch (call.args.size()) {
+                case 1: return binary<Op, Operand::Node, Operand::Int, user_call<1>>;
+                case 2: return binary<Op, Operand::Node, Operand::Int, user_call<2>>;
+                default: return nullptr;
+            }
+        };
+        return for_operator(OperatorSet<TokenKind::Plus, TokenKind::Minus, TokenKind::Star>{}, b.op, with,
+                            EvalRoutine{nullptr});
+    }
+
     static EvalRoutine binary_routine(const Binary& b) {
         const EvalRoutine root = with_float_root(b, []<EvalRoutine Root>() -> EvalRoutine { return Root; });
         if (root != nullptr) return root;
+        const EvalRoutine call_then = call_then_integer_routine(b);
+        if (call_then != nullptr) return call_then;
         const OperandPair s = operands_of(b);
         const auto with = [&]<TokenKind Op>() { return binary_for<Op>(s); };
         const EvalRoutine arithmetic = for_operator(ArithmeticOperators{}, b.op, with, EvalRoutine{nullptr});
