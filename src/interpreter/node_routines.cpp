@@ -234,13 +234,14 @@ struct NodeRoutines {
     }
 
     // Applies `apply` to the operands of `b`, which lie as L and R say.
-    template <Operand L, Operand R, class Apply>
+    template <Operand L, Operand R, EvalRoutine EvaluateLeft = node_value, EvalRoutine EvaluateRight = node_value,
+              class Apply>
     [[gnu::always_inline]] static auto with_operands(I& in, const Binary& b, Apply&& apply) {
         if constexpr (L == Operand::Node) {
             in.guard_stack();
-            const Value left = in.evaluate(*b.left);
+            const Value left = EvaluateLeft(in, *b.left);
             if constexpr (R == Operand::Node) {
-                const Value right = in.evaluate(*b.right);
+                const Value right = EvaluateRight(in, *b.right);
                 return apply(left, right);
             } else {
                 return apply(left, read_operand<R>(in, *b.right));
@@ -255,7 +256,8 @@ struct NodeRoutines {
     }
 
     // EvaluateLeft: the routine of a left operand that is a Node, when known here (inline).
-    template <TokenKind Op, Operand L, Operand R, EvalRoutine EvaluateLeft = node_value>
+    template <TokenKind Op, Operand L, Operand R, EvalRoutine EvaluateLeft = node_value,
+              EvalRoutine EvaluateRight = node_value>
     static Value binary(I& in, const Expr& e) {
         if constexpr (R == Operand::Int || R == Operand::Float) {
             // A literal on the right goes as its number (fast_arithmetic.h says why), never
@@ -274,8 +276,8 @@ struct NodeRoutines {
                 return apply_binary_fast(read_operand<L>(in, *b.left), Op, number());
             }
         } else {
-            return with_operands<L, R>(in, e.as<Binary>(),
-                                       [](const Value& l, const Value& r) { return apply_binary_fast(l, Op, r); });
+            return with_operands<L, R, EvaluateLeft, EvaluateRight>(
+                in, e.as<Binary>(), [](const Value& l, const Value& r) { return apply_binary_fast(l, Op, r); });
         }
     }
 
@@ -440,18 +442,22 @@ struct NodeRoutines {
         return for_operator(ArithmeticOperators{}, b.op, with, Result{nullptr});
     }
 
-    // `f(x) op k`, `f(x, y) op k` with f no built-in and k an integer literal: the call made
-    // by its routine known here (inline when the compiler sees fit). Null for any other node.
-    static EvalRoutine call_then_integer_routine(const Binary& b) {
-        if (b.left->kind != ExprKind::Call || b.right->kind != ExprKind::IntegerLiteral) return nullptr;
-        const auto& call = b.left->as<Call>();
-        if (call.builtin() != nullptr) return nullptr;
+    // `f(x) op k`, `f(x, y) op k` (k an integer literal) and `f(x) op g(y)`, with f and g no
+    // built-ins: the operator's routine makes the calls itself, user_call known here and
+    // inlined, so a recursion like `f(n - 1) + 1` keeps one host frame per level, not two,
+    // and `f(n - 1) + f(n - 2)` saves two routine calls. Null for any other node.
+    static EvalRoutine operator_on_calls_routine(const Binary& b) {
+        const auto user_call_arity = [](const Expr& e) -> std::size_t {
+            return e.kind == ExprKind::Call && e.as<Call>().builtin() == nullptr ? e.as<Call>().args.size() : 0;
+        };
+        const std::size_t left = user_call_arity(*b.left);
+        const std::size_t right = user_call_arity(*b.right);
+        const bool number = b.right->kind == ExprKind::IntegerLiteral;
         const auto with = [&]<TokenKind Op>() -> EvalRoutine {
-            switch (call.args.size()) {
-                case 1: return binary<Op, Operand::Node, Operand::Int, user_call<1>>;
-                case 2: return binary<Op, Operand::Node, Operand::Int, user_call<2>>;
-                default: return nullptr;
-            }
+            if (left == 1 && right == 1) return binary<Op, Operand::Node, Operand::Node, user_call<1>, user_call<1>>;
+            if (left == 1 && number) return binary<Op, Operand::Node, Operand::Int, user_call<1>>;
+            if (left == 2 && number) return binary<Op, Operand::Node, Operand::Int, user_call<2>>;
+            return nullptr;
         };
         return for_operator(OperatorSet<TokenKind::Plus, TokenKind::Minus, TokenKind::Star>{}, b.op, with,
                             EvalRoutine{nullptr});
@@ -460,8 +466,8 @@ struct NodeRoutines {
     static EvalRoutine binary_routine(const Binary& b) {
         const EvalRoutine root = with_float_root(b, []<EvalRoutine Root>() -> EvalRoutine { return Root; });
         if (root != nullptr) return root;
-        const EvalRoutine call_then = call_then_integer_routine(b);
-        if (call_then != nullptr) return call_then;
+        const EvalRoutine on_calls = operator_on_calls_routine(b);
+        if (on_calls != nullptr) return on_calls;
         const OperandPair s = operands_of(b);
         const auto with = [&]<TokenKind Op>() { return binary_for<Op>(s); };
         const EvalRoutine arithmetic = for_operator(ArithmeticOperators{}, b.op, with, EvalRoutine{nullptr});
