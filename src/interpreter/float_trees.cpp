@@ -53,6 +53,7 @@ bool FloatTrees::is_root(const Expr& e) const {
     const int left = height(*b.left, 1);
     const int right = height(*b.right, 1);
     if (left < 0 || right < 0 || (left == 0 && right == 0)) return false;
+    if (left == 0 && is_comparison(b.op)) return false;  // `k < a * b` is rare: no routines for it
     return shows_float(*b.left, 1) || shows_float(*b.right, 1);
 }
 

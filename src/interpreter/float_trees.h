@@ -26,9 +26,9 @@ public:
 
     // Whether `e` may be a node of a float tree below its root.
     [[nodiscard]] static bool is_member(const Expr& e) { return height(e, 0) > 0; }
-    // Whether `e` is the root of a float tree: an arithmetic node, or a comparison, with at
-    // least one operand that is a float tree node (the others variables, float literals or
-    // elements), and with some leaf that shows floats.
+    // Whether `e` is the root of a float tree: an arithmetic node with at least one operand
+    // that is a float tree node, or a comparison whose left operand is one (the other
+    // operands variables, float literals or elements), with some leaf that shows floats.
     [[nodiscard]] bool is_root(const Expr& e) const;
 
 private:

@@ -442,31 +442,40 @@ struct NodeRoutines {
         return for_operator(ArithmeticOperators{}, b.op, with, Result{nullptr});
     }
 
-    // `f(x) op k`, `f(x, y) op k` (k an integer literal) and `f(x) op g(y)`, with f and g no
-    // built-ins: the operator's routine makes the calls itself, user_call known here and
-    // inlined, so a recursion like `f(n - 1) + 1` keeps one host frame per level, not two,
-    // and `f(n - 1) + f(n - 2)` saves two routine calls. Null for any other node.
-    static EvalRoutine operator_on_calls_routine(const Binary& b) {
+    // For `f(...) op k` (k an integer literal, up to four arguments), `f(x) op g(y)` and
+    // `f(x, y) op g(z, w)`, with f and g no built-ins: make.template operator()<R>() with R a
+    // routine that makes the calls itself, user_call known there and inlined. A recursion like
+    // `f(n - 1) + 1` then keeps one host frame per level, not two, and `f(n - 1) + f(n - 2)`
+    // saves two routine calls. Null for any other node.
+    template <class Make>
+    static auto with_operator_on_calls(const Binary& b, Make make) -> decltype(make.template operator()<binary_general>()) {
+        using Result = decltype(make.template operator()<binary_general>());
         const auto user_call_arity = [](const Expr& e) -> std::size_t {
             return e.kind == ExprKind::Call && e.as<Call>().builtin() == nullptr ? e.as<Call>().args.size() : 0;
         };
         const std::size_t left = user_call_arity(*b.left);
         const std::size_t right = user_call_arity(*b.right);
         const bool number = b.right->kind == ExprKind::IntegerLiteral;
-        const auto with = [&]<TokenKind Op>() -> EvalRoutine {
-            if (left == 1 && right == 1) return binary<Op, Operand::Node, Operand::Node, user_call<1>, user_call<1>>;
-            if (left == 1 && number) return binary<Op, Operand::Node, Operand::Int, user_call<1>>;
-            if (left == 2 && number) return binary<Op, Operand::Node, Operand::Int, user_call<2>>;
-            return nullptr;
+        const auto with = [&]<TokenKind Op>() -> Result {
+            using enum Operand;
+            if (left == 1 && right == 1) return make.template operator()<binary<Op, Node, Node, user_call<1>, user_call<1>>>();
+            if (left == 2 && right == 2) return make.template operator()<binary<Op, Node, Node, user_call<2>, user_call<2>>>();
+            if (!number) return nullptr;
+            switch (left) {
+                case 1: return make.template operator()<binary<Op, Node, Int, user_call<1>>>();
+                case 2: return make.template operator()<binary<Op, Node, Int, user_call<2>>>();
+                case 3: return make.template operator()<binary<Op, Node, Int, user_call<3>>>();
+                case 4: return make.template operator()<binary<Op, Node, Int, user_call<4>>>();
+                default: return nullptr;
+            }
         };
-        return for_operator(OperatorSet<TokenKind::Plus, TokenKind::Minus, TokenKind::Star>{}, b.op, with,
-                            EvalRoutine{nullptr});
+        return for_operator(ArithmeticOperators{}, b.op, with, Result{nullptr});
     }
 
     static EvalRoutine binary_routine(const Binary& b) {
         const EvalRoutine root = with_float_root(b, []<EvalRoutine Root>() -> EvalRoutine { return Root; });
         if (root != nullptr) return root;
-        const EvalRoutine on_calls = operator_on_calls_routine(b);
+        const EvalRoutine on_calls = with_operator_on_calls(b, []<EvalRoutine R>() -> EvalRoutine { return R; });
         if (on_calls != nullptr) return on_calls;
         const OperandPair s = operands_of(b);
         const auto with = [&]<TokenKind Op>() { return binary_for<Op>(s); };
@@ -480,7 +489,10 @@ struct NodeRoutines {
     template <class Make>
     static auto with_comparison_test(const Expr& e, Make make) -> decltype(make.template operator()<general_test>()) {
         using Result = decltype(make.template operator()<general_test>());
-        if (is_float_root(e)) return with_float_comparison(e, make);
+        if (is_float_root(e)) {
+            const Result on_doubles = with_float_comparison(e, make);
+            if (on_doubles != nullptr) return on_doubles;
+        }
         if (e.kind != ExprKind::Binary) return nullptr;
         const auto& b = e.as<Binary>();
         const OperandPair where = operands_of(b);
@@ -654,7 +666,7 @@ struct NodeRoutines {
         const auto& b = e.as<Binary>();
         const auto with = [&]<TokenKind Op>() {
             return choose_float(b, [&]<FloatOperand L, FloatOperand R>() -> Result {
-                if constexpr (L == FloatOperand::Node || R == FloatOperand::Node)
+                if constexpr (L == FloatOperand::Node)
                     return make.template operator()<float_comparison_test<Op, L, R>>();
                 else
                     return nullptr;
@@ -798,6 +810,11 @@ struct NodeRoutines {
         in.env.set(a.name, element_of<E, Evaluate>(in, *a.value));
     }
     static ExecRoutine plain_assign_for(const Expr& value, Reads reads) {
+        if (reads == Reads::InPlace && value.kind == ExprKind::Binary) {
+            const ExecRoutine on_calls = with_operator_on_calls(
+                value.as<Binary>(), []<EvalRoutine Evaluate>() -> ExecRoutine { return assign<Operand::Node, Evaluate>; });
+            if (on_calls != nullptr) return on_calls;
+        }
         if (reads == Reads::InPlace) {
             if (is_float_root(value)) {
                 const auto& b = value.as<Binary>();
