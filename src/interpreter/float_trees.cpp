@@ -34,27 +34,42 @@ bool FloatTrees::is_leaf(const Expr& e) {
     return x.target->kind == ExprKind::Variable && x.index->kind == ExprKind::Variable;
 }
 
-int FloatTrees::height(const Expr& e, int depth) {
-    if (is_leaf(e)) return 0;
-    if (e.kind != ExprKind::Binary || depth >= max_height) return -1;
-    const auto& b = e.as<BinaryExpr>();
-    if (!is_arithmetic(b.op)) return -1;
-    const int left = height(*b.left, depth + 1);
-    if (left < 0) return -1;
-    const int right = height(*b.right, depth + 1);
-    if (right < 0) return -1;
-    return 1 + (left > right ? left : right);
+int FloatTrees::height(const Expr& e, int depth, bool& shows) const {
+    switch (e.kind) {
+        case ExprKind::FloatLiteral: shows = true; return 0;
+        case ExprKind::Variable: shows = shows || has(float_names_, e.as<VariableExpr>().name); return 0;
+        case ExprKind::Index: {
+            if (!is_leaf(e)) return -1;
+            shows = shows || has(float_arrays_, e.as<IndexExpr>().target->as<VariableExpr>().name);
+            return 0;
+        }
+        case ExprKind::Binary: {
+            const auto& b = e.as<BinaryExpr>();
+            if (!is_arithmetic(b.op) || depth >= max_height) return -1;
+            const int left = height(*b.left, depth + 1, shows);
+            if (left < 0) return -1;
+            const int right = height(*b.right, depth + 1, shows);
+            if (right < 0) return -1;
+            return 1 + (left > right ? left : right);
+        }
+        default: return -1;
+    }
 }
 
 bool FloatTrees::is_root(const Expr& e) const {
     if (e.kind != ExprKind::Binary) return false;
     const auto& b = e.as<BinaryExpr>();
-    if (!is_arithmetic(b.op) && !is_comparison(b.op)) return false;
-    const int left = height(*b.left, 1);
-    const int right = height(*b.right, 1);
-    if (left < 0 || right < 0 || (left == 0 && right == 0)) return false;
-    if (left == 0 && is_comparison(b.op)) return false;  // `k < a * b` is rare: no routines for it
-    return shows_float(*b.left, 1) || shows_float(*b.right, 1);
+    // The cheap tests first: most nodes fail one of them, and lowering asks at every operator.
+    const auto is_arithmetic_node = [](const Expr& x) {
+        return x.kind == ExprKind::Binary && is_arithmetic(x.as<BinaryExpr>().op);
+    };
+    if (is_comparison(b.op)) {
+        if (!is_arithmetic_node(*b.left)) return false;  // `k < a * b` is rare: no routines for it
+    } else if (!is_arithmetic(b.op) || (!is_arithmetic_node(*b.left) && !is_arithmetic_node(*b.right))) {
+        return false;
+    }
+    bool shows = false;
+    return height(*b.left, 1, shows) >= 0 && height(*b.right, 1, shows) >= 0 && shows;
 }
 
 bool FloatTrees::shows_float(const Expr& e, int depth) const {

@@ -25,15 +25,19 @@ public:
     void scan(const StmtList& statements);
 
     // Whether `e` may be a node of a float tree below its root.
-    [[nodiscard]] static bool is_member(const Expr& e) { return height(e, 0) > 0; }
+    [[nodiscard]] bool is_member(const Expr& e) const {
+        bool shows = false;
+        return height(e, 0, shows) > 0;
+    }
     // Whether `e` is the root of a float tree: an arithmetic node with at least one operand
     // that is a float tree node, or a comparison whose left operand is one (the other
     // operands variables, float literals or elements), with some leaf that shows floats.
     [[nodiscard]] bool is_root(const Expr& e) const;
 
 private:
-    // 0 for a leaf, the height of a float tree node, else -1 (also past max_height).
-    static int height(const Expr& e, int depth);
+    // 0 for a leaf, the height of a float tree node, else -1 (also past max_height); sets
+    // `shows` when a leaf shows floats. Stops at the first node that cannot be in a tree.
+    int height(const Expr& e, int depth, bool& shows) const;
     static bool is_leaf(const Expr& e);
     [[nodiscard]] bool shows_float(const Expr& e, int depth) const;
     [[nodiscard]] bool has(const std::vector<bool>& names, Symbol name) const {

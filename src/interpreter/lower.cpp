@@ -201,7 +201,7 @@ private:
 
     // An operand in a float tree: a node of the tree, or a leaf built as usual.
     const exec::Expr* float_tree_operand(const Expr& e) {
-        if (!FloatTrees::is_member(e)) return expression(e);
+        if (!float_trees_.is_member(e)) return expression(e);
         const auto& b = e.as<BinaryExpr>();
         const exec::Expr* left = float_tree_operand(*b.left);
         exec::FloatNode* node = make_expr<exec::FloatNode>(e, left, b.op, float_tree_operand(*b.right));
