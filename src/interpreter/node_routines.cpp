@@ -450,6 +450,7 @@ struct NodeRoutines {
     template <class Make>
     static auto with_operator_on_calls(const Binary& b, Make make) -> decltype(make.template operator()<binary_general>()) {
         using Result = decltype(make.template operator()<binary_general>());
+        if (b.left->kind != ExprKind::Call) return nullptr;
         const auto user_call_arity = [](const Expr& e) -> std::size_t {
             return e.kind == ExprKind::Call && e.as<Call>().builtin() == nullptr ? e.as<Call>().args.size() : 0;
         };
