@@ -485,8 +485,9 @@ struct NodeRoutines {
         return for_operator(ComparisonOperators{}, b.op, with, EvalRoutine{binary_general});  // **, and, or: general
     }
 
-    // For a comparison: make.template operator()<T>() with T the routine test_routine picks
-    // for the node, so that a statement can test it inline. Null for any other node.
+    // For a comparison, or an `and` of two: make.template operator()<T>() with T the routine
+    // test_routine picks for the node, so that a statement can test it inline. Null for any
+    // other node.
     template <class Make>
     static auto with_comparison_test(const Expr& e, Make make) -> decltype(make.template operator()<general_test>()) {
         using Result = decltype(make.template operator()<general_test>());
@@ -496,6 +497,8 @@ struct NodeRoutines {
         }
         if (e.kind != ExprKind::Binary) return nullptr;
         const auto& b = e.as<Binary>();
+        // Lowering builds this `and` as a ComparisonPair.
+        if (is_comparison_pair(*b.left, b.op, *b.right)) return make.template operator()<comparisons_and_test>();
         const OperandPair where = operands_of(b);
         const auto with = [&]<TokenKind Op>() {
             return choose(where,
