@@ -644,39 +644,40 @@ struct NodeRoutines {
         return for_operator(FloatArithmetic{}, node.op, with, FloatRoutine{nullptr});
     }
 
+    // make.template operator()<Op, L, R>() for a float tree's root `e` whose operator is one
+    // of Ops and whose operands lie as L and R say; null for any other node. Only the shapes
+    // with a node of the tree among the operands are made (with LeftNode, on the left).
+    template <bool LeftNode, TokenKind First, TokenKind... Ops, class Make>
+    static auto with_float_shape(const Expr& e, OperatorSet<First, Ops...> ops, Make make)
+        -> decltype(make.template operator()<First, FloatOperand::Node, FloatOperand::Node>()) {
+        using Result = decltype(make.template operator()<First, FloatOperand::Node, FloatOperand::Node>());
+        if (!is_float_root(e)) return nullptr;
+        const auto& b = e.as<Binary>();
+        const auto with = [&]<TokenKind Op>() {
+            return choose_float(b, [&]<FloatOperand L, FloatOperand R>() -> Result {
+                if constexpr (L == FloatOperand::Node || (!LeftNode && R == FloatOperand::Node))
+                    return make.template operator()<Op, L, R>();
+                else
+                    return nullptr;
+            });
+        };
+        return for_operator(ops, b.op, with, Result{nullptr});
+    }
     // For a float tree's arithmetic root: make.template operator()<R>() with R its routine, so
-    // that a statement can run it inline. Null for any other node. A root has a node of the
-    // tree among its operands: only such shapes are made.
+    // that a statement can run it inline. Null for any other node.
     template <class Make>
     static auto with_float_root(const Expr& e, Make make) -> decltype(make.template operator()<binary_general>()) {
-        using Result = decltype(make.template operator()<binary_general>());
-        if (e.kind != ExprKind::Binary || e.as<Binary>().float_role != FloatRole::Root) return nullptr;
-        const auto& b = e.as<Binary>();
-        const auto with = [&]<TokenKind Op>() {
-            return choose_float(b, [&]<FloatOperand L, FloatOperand R>() -> Result {
-                if constexpr (L == FloatOperand::Node || R == FloatOperand::Node)
-                    return make.template operator()<float_root<Op, L, R>>();
-                else
-                    return nullptr;
-            });
-        };
-        return for_operator(FloatArithmetic{}, b.op, with, Result{nullptr});
+        return with_float_shape<false>(e, FloatArithmetic{}, [&]<TokenKind Op, FloatOperand L, FloatOperand R>() {
+            return make.template operator()<float_root<Op, L, R>>();
+        });
     }
-    // The same for a comparison rooting float trees, with T its test routine.
+    // The same for a comparison rooting float trees (they have a tree on the left), with T its
+    // test routine.
     template <class Make>
     static auto with_float_comparison(const Expr& e, Make make) -> decltype(make.template operator()<general_test>()) {
-        using Result = decltype(make.template operator()<general_test>());
-        if (e.kind != ExprKind::Binary || e.as<Binary>().float_role != FloatRole::Root) return nullptr;
-        const auto& b = e.as<Binary>();
-        const auto with = [&]<TokenKind Op>() {
-            return choose_float(b, [&]<FloatOperand L, FloatOperand R>() -> Result {
-                if constexpr (L == FloatOperand::Node)
-                    return make.template operator()<float_comparison_test<Op, L, R>>();
-                else
-                    return nullptr;
-            });
-        };
-        return for_operator(ComparisonOperators{}, b.op, with, Result{nullptr});
+        return with_float_shape<true>(e, ComparisonOperators{}, [&]<TokenKind Op, FloatOperand L, FloatOperand R>() {
+            return make.template operator()<float_comparison_test<Op, L, R>>();
+        });
     }
     static bool is_float_root(const Expr& e) {
         return e.kind == ExprKind::Binary && e.as<Binary>().float_role == FloatRole::Root;
@@ -814,24 +815,15 @@ struct NodeRoutines {
         in.env.set(a.name, element_of<E, Evaluate>(in, *a.value));
     }
     static ExecRoutine plain_assign_for(const Expr& value, Reads reads) {
-        if (reads == Reads::InPlace && value.kind == ExprKind::Binary) {
-            const ExecRoutine on_calls = with_operator_on_calls(
-                value.as<Binary>(), []<EvalRoutine Evaluate>() -> ExecRoutine { return assign<Operand::Node, Evaluate>; });
-            if (on_calls != nullptr) return on_calls;
-        }
         if (reads == Reads::InPlace) {
-            if (is_float_root(value)) {
-                const auto& b = value.as<Binary>();
-                const auto with = [&]<TokenKind Op>() {
-                    return choose_float(b, []<FloatOperand L, FloatOperand R>() -> ExecRoutine {
-                        if constexpr (L == FloatOperand::Node || R == FloatOperand::Node)
-                            return assign_float<Op, L, R>;
-                        else
-                            return nullptr;
-                    });
-                };
-                const ExecRoutine root = for_operator(FloatArithmetic{}, b.op, with, ExecRoutine{nullptr});
-                if (root != nullptr) return root;
+            const ExecRoutine root = with_float_shape<false>(
+                value, FloatArithmetic{},
+                []<TokenKind Op, FloatOperand L, FloatOperand R>() -> ExecRoutine { return assign_float<Op, L, R>; });
+            if (root != nullptr) return root;
+            if (value.kind == ExprKind::Binary) {
+                const ExecRoutine on_calls = with_operator_on_calls(
+                    value.as<Binary>(), []<EvalRoutine Evaluate>() -> ExecRoutine { return assign<Operand::Node, Evaluate>; });
+                if (on_calls != nullptr) return on_calls;
             }
             const ExecRoutine fused = with_arithmetic_routine(
                 value, []<EvalRoutine Evaluate>() -> ExecRoutine { return assign<Operand::Node, Evaluate>; });
