@@ -8,21 +8,9 @@ namespace kovrel {
 
 namespace {
 
+// The operators a float tree's nodes apply.
 bool is_arithmetic(TokenKind op) {
     return op == TokenKind::Plus || op == TokenKind::Minus || op == TokenKind::Star || op == TokenKind::Slash;
-}
-
-bool is_comparison(TokenKind op) {
-    switch (op) {
-        case TokenKind::Lt:
-        case TokenKind::LtEq:
-        case TokenKind::Gt:
-        case TokenKind::GtEq:
-        case TokenKind::EqEq:
-        case TokenKind::NotEq:
-            return true;
-        default: return false;
-    }
 }
 
 }  // namespace
@@ -63,7 +51,7 @@ bool FloatTrees::is_root(const Expr& e) const {
     const auto is_arithmetic_node = [](const Expr& x) {
         return x.kind == ExprKind::Binary && is_arithmetic(x.as<BinaryExpr>().op);
     };
-    if (is_comparison(b.op)) {
+    if (is_comparison_operator(b.op)) {
         if (!is_arithmetic_node(*b.left)) return false;  // `k < a * b` is rare: no routines for it
     } else if (!is_arithmetic(b.op) || (!is_arithmetic_node(*b.left) && !is_arithmetic_node(*b.right))) {
         return false;

@@ -331,17 +331,7 @@ struct NodeRoutines {
         return op == TokenKind::KwAnd && is_comparison(left) && is_comparison(right);
     }
     static bool is_comparison(const Expr& e) {
-        if (e.kind != ExprKind::Binary) return false;
-        switch (e.as<Binary>().op) {
-            case TokenKind::Lt:
-            case TokenKind::LtEq:
-            case TokenKind::Gt:
-            case TokenKind::GtEq:
-            case TokenKind::EqEq:
-            case TokenKind::NotEq:
-                return true;
-            default: return false;
-        }
+        return e.kind == ExprKind::Binary && is_comparison_operator(e.as<Binary>().op);
     }
 
     static Operand operand_of(const Expr& e) {

@@ -75,11 +75,6 @@ std::string text(std::initializer_list<std::string_view> pieces) {
 
 std::string a_kind(ValueKind kind) { return text({article(kind), kind_name(kind)}); }
 
-bool is_comparison(TokenKind op) {
-    return op == TokenKind::EqEq || op == TokenKind::NotEq || op == TokenKind::Lt || op == TokenKind::Gt ||
-           op == TokenKind::LtEq || op == TokenKind::GtEq;
-}
-
 bool is_number(ValueKind kind) { return kind == ValueKind::Integer || kind == ValueKind::Float; }
 
 // A text from the script, shortened for a one-line message.
@@ -252,7 +247,7 @@ void explain_binary(I& in, const Binary& b, const Value& left, const Value& righ
                  "` takes two Booleans; compare first, e.g. `n != 0`");
         return;
     }
-    if (is_comparison(b.op) && (l == ValueKind::Null || r == ValueKind::Null)) {
+    if (is_comparison_operator(b.op) && (l == ValueKind::Null || r == ValueKind::Null)) {
         warn(in, b, WarningCause::NullComparison,
              "`" + shown + "` gives null, never true or false: a comparison with null is null; "
              "to test for null write `typeof(v) == \"null\"`");

@@ -23,6 +23,9 @@ enum class TokenKind : std::uint8_t {
 inline constexpr int token_kind_count = 54;
 static_assert(static_cast<int>(TokenKind::Eof) == token_kind_count - 1);
 
+// The six comparison operators, `==` to `>=`, which lie together in the list.
+constexpr bool is_comparison_operator(TokenKind kind) { return kind >= TokenKind::EqEq && kind <= TokenKind::GtEq; }
+
 // The kind's name as written in the source of this enum ("KwLet", "Plus", ...): for dumps and tests.
 std::string_view token_kind_name(TokenKind kind);
 
