@@ -802,6 +802,17 @@ struct NodeRoutines {
     template <Operand E, EvalRoutine Evaluate = node_value>
     static void assign(I& in, const Stmt& s) {
         const auto& a = s.as<Assign>();
+        if constexpr (E == Operand::Var) {
+            // `x = y` with two values that hold no payload: the two words copied slot to slot.
+            const Value& source = in.env.get(a.value->as<Variable>().name);
+            if (!Value::is_heap_kind(source.kind())) {
+                Value* slot = in.env.update_slot(a.name);
+                if (slot != nullptr && !Value::is_heap_kind(slot->kind())) {
+                    slot->replace_with_plain(source);
+                    return;
+                }
+            }
+        }
         in.env.set(a.name, element_of<E, Evaluate>(in, *a.value));
     }
     static ExecRoutine plain_assign_for(const Expr& value, Reads reads) {

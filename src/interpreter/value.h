@@ -152,6 +152,9 @@ public:
     // Changes the number of a Value that holds an Integer (the caller has checked that it
     // does): nothing to release, nothing else to write.
     void replace_integer(std::int64_t v) noexcept { bits_.i = v; }
+    // Makes a Value that holds no payload a copy of `other`, which holds none either (the
+    // caller has checked both): no count to change, two words copied.
+    void replace_with_plain(const Value& other) noexcept { copy_bits_from(other); }
     // Makes a Value that holds no payload (the caller has checked) the Float v: nothing to
     // release, and the number goes from its register straight into place.
     void replace_with_float(double v) noexcept {
