@@ -802,9 +802,10 @@ struct NodeRoutines {
     template <Operand E, EvalRoutine Evaluate = node_value>
     static void assign(I& in, const Stmt& s) {
         const auto& a = s.as<Assign>();
-        if constexpr (E == Operand::Var) {
-            // `x = y` with two values that hold no payload: the two words copied slot to slot.
-            const Value& source = in.env.get(a.value->as<Variable>().name);
+        if constexpr (E == Operand::Var || E == Operand::Elem) {
+            // `x = y`, `x = a[i]` with two values that hold no payload: the two words copied
+            // slot to slot.
+            const Value& source = read_operand<E>(in, *a.value);
             if (!Value::is_heap_kind(source.kind())) {
                 Value* slot = in.env.update_slot(a.name);
                 if (slot != nullptr && !Value::is_heap_kind(slot->kind())) {
