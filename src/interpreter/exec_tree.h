@@ -58,23 +58,22 @@ struct FloatLiteral : Expr { double value; explicit FloatLiteral(double v) : Exp
 struct StringLiteral : Expr { Value value; explicit StringLiteral(Value v) : Expr(ExprKind::StringLiteral), value(std::move(v)) {} };
 struct BooleanLiteral : Expr { bool value; explicit BooleanLiteral(bool v) : Expr(ExprKind::BooleanLiteral), value(v) {} };
 struct Variable : Expr { Symbol name; explicit Variable(Symbol n) : Expr(ExprKind::Variable), name(n) {} };
-// Where a binary node stands in a float tree (float_trees.h): its root (an arithmetic node
-// whose routine makes the one Float, or a comparison tested on doubles), a node below the
-// root (a FloatNode), or in none.
-enum class FloatRole : std::uint8_t { None, Root, Node };
 struct Binary : Expr {
     TokenKind op;
-    FloatRole float_role;
+    // The root of a float tree (float_trees.h): an arithmetic node whose routine makes the
+    // one Float, or a comparison tested on doubles. Its operands that are operators are
+    // FloatNodes.
+    bool float_root;
     const Expr* left;
     const Expr* right;
-    Binary(const Expr* l, TokenKind o, const Expr* r, FloatRole role = FloatRole::None)
-        : Expr(ExprKind::Binary), op(o), float_role(role), left(l), right(r) {}
+    Binary(const Expr* l, TokenKind o, const Expr* r, bool root = false)
+        : Expr(ExprKind::Binary), op(o), float_root(root), left(l), right(r) {}
 };
 // A float tree's node below its root: its parent evaluates it by `as_float`; its `eval` is
 // the plain routine of its shape, which the root falls back on.
 struct FloatNode : Binary {
     FloatRoutine as_float = nullptr;
-    FloatNode(const Expr* l, TokenKind o, const Expr* r) : Binary(l, o, r, FloatRole::Node) {}
+    FloatNode(const Expr* l, TokenKind o, const Expr* r) : Binary(l, o, r) {}
 };
 // `a and b` with two comparisons, tested as a condition through their own test routines
 // (node_routines.h says when lowering builds one).

@@ -24,11 +24,6 @@ public:
     // Learns which names the statements assign floats, function bodies included.
     void scan(const StmtList& statements);
 
-    // Whether `e` may be a node of a float tree below its root.
-    [[nodiscard]] bool is_member(const Expr& e) const {
-        bool shows = false;
-        return height(e, 0, shows) > 0;
-    }
     // Whether `e` is the root of a float tree: an arithmetic node with at least one operand
     // that is a float tree node, or a comparison whose left operand is one (the other
     // operands variables, float literals or elements), with some leaf that shows floats.

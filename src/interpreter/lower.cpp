@@ -117,7 +117,7 @@ private:
         return options_.warnings ? exec::warning_test_routine_for(condition)
                                  : exec::test_routine_for(condition, options_.general_routines);
     }
-    bool routines_by_shape() const { return !options_.warnings && !options_.general_routines; }
+    bool routines_by_shape() const { return options_.routines_by_shape(); }
     template <class Node, class... Args>
     Node* make_stmt(const Stmt& parsed, Args&&... args) {
         Node* node = arena_.make<Node>(std::forward<Args>(args)...);
@@ -154,7 +154,7 @@ private:
                 const auto& b = e.as<BinaryExpr>();
                 if (routines_by_shape() && float_trees_.is_root(e)) {
                     const exec::Expr* left = float_tree_operand(*b.left);
-                    return make_expr<exec::Binary>(e, left, b.op, float_tree_operand(*b.right), exec::FloatRole::Root);
+                    return make_expr<exec::Binary>(e, left, b.op, float_tree_operand(*b.right), true);
                 }
                 const exec::Expr* left = expression(*b.left);
                 const exec::Expr* right = expression(*b.right);
@@ -199,9 +199,10 @@ private:
         return make_expr<exec::IntegerLiteral>(e, 0);
     }
 
-    // An operand in a float tree: a node of the tree, or a leaf built as usual.
+    // An operand in a float tree (whose root has been found to be one): an operator is a
+    // node of the tree, anything else a leaf built as usual.
     const exec::Expr* float_tree_operand(const Expr& e) {
-        if (!float_trees_.is_member(e)) return expression(e);
+        if (e.kind != ExprKind::Binary) return expression(e);
         const auto& b = e.as<BinaryExpr>();
         const exec::Expr* left = float_tree_operand(*b.left);
         exec::FloatNode* node = make_expr<exec::FloatNode>(e, left, b.op, float_tree_operand(*b.right));
@@ -314,7 +315,7 @@ LoweredBlock lower_block(StmtList&& parsed, const Library& library, const Loweri
     CallTargets calls(library);
     SharedStrings strings;
     FloatTrees float_trees;
-    if (!options.general_routines && !options.warnings) float_trees.scan(parsed);
+    if (options.routines_by_shape()) float_trees.scan(parsed);
     Lowerer lowerer(lowered.arena, calls, strings, float_trees, options);
     lowered.statements = lowerer.consume_block(parsed);
     return lowered;

@@ -14,6 +14,8 @@ struct LoweringOptions {
     // Every node that can yield a silent null runs a routine that says why on the
     // interpreter's warning log (warning_routines.h).
     bool warnings = false;
+    // Whether nodes run routines chosen for their shapes: neither option above is set.
+    [[nodiscard]] bool routines_by_shape() const { return !general_routines && !warnings; }
 
     // The options the environment asks for, read once per process.
     [[nodiscard]] static LoweringOptions from_environment();

@@ -670,7 +670,7 @@ struct NodeRoutines {
         });
     }
     static bool is_float_root(const Expr& e) {
-        return e.kind == ExprKind::Binary && e.as<Binary>().float_role == FloatRole::Root;
+        return e.kind == ExprKind::Binary && e.as<Binary>().float_root;
     }
 
     static EvalRoutine eval_routine(const Expr& e) {
