@@ -149,7 +149,7 @@ std::string run_session(const std::string& source, Session& run) {
         Interpreter interp(standard_library());
         canvas_of(interp).library = &hooked;
         canvas_of(interp).pacer.clock = &clock;
-        const LoweredBlock program = lower_block(parse_program(tokenize(source)), interp.library(), interp.lowering);
+        const LoweredBlock program = interp.lower(parse_program(tokenize(source)));
         for (const exec::Stmt* stmt : program.statements) {
             interp.execute(*stmt);
             if (run.frames_shown >= run.last_frame) break;

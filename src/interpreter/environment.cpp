@@ -7,8 +7,6 @@
 
 namespace kovrel {
 
-constinit const Value Environment::unbound_;
-
 void Environment::grow_symbols(Symbol name) {
     // Room for every symbol interned so far, so growth is rare even in a long session.
     symbols_.resize(std::max(static_cast<std::size_t>(name) + 1, symbol_count()));

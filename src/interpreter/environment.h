@@ -20,6 +20,7 @@
 // The entries lie in one buffer of our own rather than a std::vector: a call appends its
 // parameters with the room made once, and returning resets each symbol's top and releases
 // each value in one backward walk, with no per-element bookkeeping in between.
+#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -38,11 +39,24 @@ public:
     Environment(const Environment&) = delete;
     Environment& operator=(const Environment&) = delete;
 
-    [[nodiscard]] Value lookup(Symbol name) const { return get(name); }
-    // The bound value in place (Null when unbound). Valid only until the next binding
-    // change: any set, begin_call or end_call may move it.
+    // Any name, whether the table covers it or not.
+    [[nodiscard]] Value lookup(Symbol name) const {
+        if (name >= symbol_count_) return Value();
+        return *symbols_[name].current;
+    }
+    // Makes the table cover every symbol interned so far. The names of a lowered tree are
+    // interned before it is lowered, so once this has run after lowering (Interpreter::lower)
+    // the tree's reads, in-place updates and bound tests below need not check the name
+    // against the table: one comparison and branch fewer on every variable a script reads.
+    void cover_interned_symbols() {
+        if (symbol_count_ < symbol_count()) grow_symbols(0);
+    }
+    // Symbols below this are covered.
+    [[nodiscard]] std::size_t covered_symbols() const noexcept { return symbol_count_; }
+    // The bound value in place (Null when unbound), for a covered name. Valid only until the
+    // next binding change: any set, begin_call or end_call may move it.
     [[nodiscard]] const Value& get(Symbol name) const noexcept {
-        if (name >= symbol_count_) return unbound_;
+        assert(name < symbol_count_);
         return *symbols_[name].current;
     }
     void set(Symbol name, Value value) {
@@ -56,8 +70,9 @@ public:
     void declare_global(Symbol name);
     // Whether a read of `name` finds a binding at all (a binding to Null counts): a call of a
     // name bound to nothing is the only one that may reach an extension built-in.
+    // For a covered name.
     [[nodiscard]] bool is_bound(Symbol name) const noexcept {
-        if (name >= symbol_count_) return false;
+        assert(name < symbol_count_);
         const SymbolState& state = symbols_[name];
         return state.top != no_binding || state.global_bound;
     }
@@ -138,9 +153,10 @@ public:
 
     // The slot that a read of `name` returns and a set of `name` would overwrite, when
     // these are one and the same (else null). An in-place update empties it before changing
-    // a payload it shares, so the change does not have to copy. Valid like get().
+    // a payload it shares, so the change does not have to copy. For a covered name; valid
+    // like get().
     [[nodiscard]] Value* update_slot(Symbol name) noexcept {
-        if (name >= symbol_count_) return nullptr;
+        assert(name < symbol_count_);
         SymbolState& state = symbols_[name];
         if (frame_start_ == no_binding || state.declared_global) {
             // The write goes to the global, which is also what a read sees unless a call hides it.
@@ -186,9 +202,6 @@ private:
         std::uint32_t shadowed;             // the entry this one hides, or no_binding
     };
 
-    // What a read of a name the table does not have yet sees: a constant, so that reads
-    // need no call (and no saved registers) for it.
-    static constinit const Value unbound_;
     void set_slow(Symbol name, Value value);
     // The write rule: the global when no call is active or the name was declared global;
     // else the current call's own binding, made if the call has none yet (it then hides

@@ -43,6 +43,12 @@ public:
     Interpreter(const Interpreter&) = delete;
     Interpreter& operator=(const Interpreter&) = delete;
 
+    // Lowers parsed statements for this interpreter to run (its library, its lowering
+    // options, warning routines when it has a warning log); its variable table then covers
+    // every name in them. Trees that this interpreter runs come from here. Throws as
+    // lower_block does.
+    [[nodiscard]] LoweredBlock lower(StmtList&& parsed);
+
     // Each node runs through the routine lowering chose for it (node_routines.cpp).
     [[nodiscard, gnu::always_inline]] Value evaluate(const exec::Expr& expr) {
         return expr.eval(*this, expr);

@@ -44,13 +44,6 @@ bool any_has_effect(const std::vector<ExprPtr>& exprs, const Library& library) {
     return false;
 }
 
-// The interpreter's lowering, with warning routines when it has a warning log.
-LoweringOptions lowering_for(const Interpreter& interp) {
-    LoweringOptions options = interp.lowering;
-    options.warnings = interp.warnings != nullptr;
-    return options;
-}
-
 Symbol main_symbol() {
     static const Symbol main = intern("main");
     return main;
@@ -129,6 +122,14 @@ bool may_have_visible_effect(const Expr& expr, const Library& library) {
     return true;
 }
 
+LoweredBlock Interpreter::lower(StmtList&& parsed) {
+    LoweringOptions options = lowering;
+    options.warnings = warnings != nullptr;
+    LoweredBlock lowered = lower_block(std::move(parsed), library(), options);
+    env.cover_interned_symbols();
+    return lowered;
+}
+
 void run_program(const Library& library, StmtList&& program, std::vector<std::string> script_arguments) {
     Interpreter interp(library);
     interp.script_arguments = std::move(script_arguments);
@@ -137,7 +138,7 @@ void run_program(const Library& library, StmtList&& program, std::vector<std::st
 
 void run_entry(Interpreter& interp, StmtList&& statements) {
     try {
-        const LoweredBlock entry = lower_block(std::move(statements), interp.library(), lowering_for(interp));
+        const LoweredBlock entry = interp.lower(std::move(statements));
         for (const exec::Stmt* statement : entry.statements) interp.execute(*statement);
     } catch (const std::length_error&) {
         throw FatalError("out of memory");
@@ -146,7 +147,7 @@ void run_entry(Interpreter& interp, StmtList&& statements) {
 
 void run_program(Interpreter& interp, StmtList&& program) {
     try {
-        const LoweredBlock script = lower_block(std::move(program), interp.library(), lowering_for(interp));
+        const LoweredBlock script = interp.lower(std::move(program));
         run_script(interp, script.statements);
     } catch (const std::length_error&) {
         // A container asked for more than it can ever hold: the same as running out.

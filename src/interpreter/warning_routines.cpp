@@ -107,7 +107,8 @@ std::string suggestion(I& in, std::string_view name, bool functions_only) {
     };
     for (const LibraryFunction& row : in.library().builtins) consider(row.name);
     for (const LibraryFunction& row : in.library().extensions) consider(row.name);
-    const std::size_t symbols = symbol_count();
+    // Names the variable table does not cover are bound to nothing.
+    const std::size_t symbols = in.env.covered_symbols();
     for (Symbol s = 0; s < symbols; ++s) {
         if (!in.env.is_bound(s)) continue;
         if (functions_only && !in.env.get(s).is(ValueKind::Function)) continue;

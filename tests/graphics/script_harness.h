@@ -18,7 +18,7 @@ inline void run_script(Interpreter& interp, std::string_view source) {
 
 // The value of one expression written in Kovrel.
 inline Value eval_script(Interpreter& interp, std::string_view expression) {
-    const LoweredBlock program = lower_block(parse_program(tokenize(expression)), interp.library(), interp.lowering);
+    const LoweredBlock program = interp.lower(parse_program(tokenize(expression)));
     if (program.statements.size() != 1 || program.statements[0]->kind != StmtKind::ExprStmt) {
         ADD_FAILURE() << "not one expression: " << expression;
         return Value();

@@ -67,7 +67,7 @@ bool names_main(const exec::Stmt& stmt) {
 // Returns whether it ran to the end.
 bool run_under_budget(Interpreter& interp, std::string_view script) {
     try {
-        const LoweredBlock program = lower_block(parse_program(tokenize(script)), interp.library(), interp.lowering);
+        const LoweredBlock program = interp.lower(parse_program(tokenize(script)));
         for (const exec::Stmt* stmt : program.statements)
             if (!names_main(*stmt)) interp.execute(*stmt);
         return true;

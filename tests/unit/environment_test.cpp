@@ -16,7 +16,7 @@ namespace {
 [[gnu::noinline]] Value number(std::int64_t n) { return Value::integer(n); }
 
 std::int64_t read(const Environment& env, Symbol name) {
-    const Value& value = env.get(name);
+    const Value value = env.lookup(name);
     return value.is(ValueKind::Integer) ? value.as_integer() : -1;
 }
 

@@ -56,7 +56,7 @@ TEST(SetInPlace, RefusedStoreKeepsTheOldValue) {
     // Three keys fill the map's first table: a fourth makes it allocate a larger one.
     run_entry(interp, "d = {a: 1, b: 2, c: 3}");
     ASSERT_EQ(interp.env.get(intern("d")).as_dict().size(), 3u);
-    const LoweredBlock update = lower_block(parse_program(tokenize("d = set(d, \"fourth\", 4)")), interp.library(), interp.lowering);
+    const LoweredBlock update = interp.lower(parse_program(tokenize("d = set(d, \"fourth\", 4)")));
     set_memory_budget(memory_in_use() + 16);  // below the larger table
     bool failed = false;
     try {

@@ -81,7 +81,7 @@ TEST(TextSearch, LongSplitsHonourAPendingInterrupt) {
     for (int i = 0; i < 200000; ++i) text += "a,";
     interp.set_variable(intern("s"), Value::string(text));
     for (const char* source : {"p = split(s, \",\")", "p = split(s, \"\")", "p = split(s, \"a,\")"}) {
-        const LoweredBlock program = lower_block(parse_program(tokenize(source)), interp.library(), interp.lowering);
+        const LoweredBlock program = interp.lower(parse_program(tokenize(source)));
         interrupt_requested.store(true);
         EXPECT_THROW(interp.execute(*program.statements[0]), FatalError) << source;
         EXPECT_FALSE(interrupt_requested.load()) << source;
