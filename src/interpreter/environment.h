@@ -51,6 +51,10 @@ public:
     void cover_interned_symbols() {
         if (symbol_count_ < symbol_count()) grow_symbols(0);
     }
+    // Makes the table cover `name` (and every name below it).
+    void cover(Symbol name) {
+        if (name >= symbol_count_) grow_symbols(name);
+    }
     // Symbols below this are covered.
     [[nodiscard]] std::size_t covered_symbols() const noexcept { return symbol_count_; }
     // The bound value in place (Null when unbound), for a covered name. Valid only until the
@@ -109,7 +113,7 @@ public:
     void end_all_calls() noexcept;
     // Binds the parameters of the call just begun: names[i] to values[i] (moved from) by the
     // write rule, for as many as both have. The same as set() for each in turn, in one pass
-    // with the room made once.
+    // with the room made once. The names must be covered (a lowered body's parameters are).
     void bind_parameters(const std::vector<Symbol>& names, std::span<Value> values) {
         bind_each(names.data(), values.data(), names.size() < values.size() ? names.size() : values.size());
     }
@@ -127,14 +131,15 @@ public:
     // few stores per name. A name so bound counts as the current call's own binding (its
     // top is `bound_in_place`), so a write to it lands on the argument, as it would on an
     // entry. No call may begin while names are bound so: its entries could not find them
-    // again. The names must be distinct.
+    // again. The names must be distinct and covered.
     //
     // Binds names[i] to values[i], after begin_call; `saved` keeps what unbind needs. When a
     // name is declared global (binding it writes the global, which must outlive the call),
     // binds none and returns false.
     [[nodiscard]] bool bind_in_place(const Symbol* names, Value* values, std::uint32_t* saved, std::size_t count) {
         for (std::size_t i = 0; i < count; ++i) {
-            SymbolState& state = state_for(names[i]);
+            assert(names[i] < symbol_count_);
+            SymbolState& state = symbols_[names[i]];
             if (state.declared_global) [[unlikely]] {
                 unbind_in_place(names, saved, i);
                 return false;
@@ -234,7 +239,8 @@ private:
         std::uint32_t made = binding_count_;
         for (std::size_t i = 0; i < count; ++i) {
             const Symbol name = names[i];
-            SymbolState& state = state_for(name);
+            assert(name < symbol_count_);
+            SymbolState& state = symbols_[name];
             // The name's top entry lies in this call's run when the name was a parameter already.
             const bool repeated = state.top - start < made - start;
             if (state.declared_global || repeated) [[unlikely]] {

@@ -43,6 +43,7 @@ TEST(Environment, ReadsSurviveTheEntriesBufferGrowing) {
     Environment env;
     const Symbol a = 1;
     const Symbol b = 2;
+    env.cover(b);  // parameters bound are a lowered body's, which the table covers
     env.set(a, number(-5));
     std::vector<std::uint32_t> outer;
     outer.push_back(env.begin_call());
@@ -93,6 +94,7 @@ TEST(Environment, ParametersBoundInPlaceHideAndComeBack) {
     Environment env;
     const Symbol p = 1;
     const Symbol q = 2;
+    env.cover(q);
     env.set(p, number(5));
     const std::uint32_t top = env.begin_call();
     env.set(p, number(100));  // the outer call's binding of p, hidden below
