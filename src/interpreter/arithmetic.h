@@ -69,6 +69,30 @@ inline std::int64_t wrap(std::uint64_t bits) { return static_cast<std::int64_t>(
 // exponent count, read as unsigned (so a negative exponent is a large positive one).
 std::int64_t integer_power(std::int64_t base, std::int64_t exponent) noexcept;
 
+// Division and remainder by a divisor other than 0, truncating.
+[[gnu::always_inline]] inline std::int64_t integer_quotient(std::int64_t l, std::int64_t r) {
+    if (r == -1) return wrap(0 - static_cast<std::uint64_t>(l));  // the smallest integer stays itself
+    return l / r;
+}
+[[gnu::always_inline]] inline std::int64_t integer_remainder(std::int64_t l, std::int64_t r) {
+    if (r == -1) return 0;
+    return l % r;
+}
+
+// Add, Subtract, Multiply, and Divide and Remainder by a divisor other than 0, as a number.
+[[gnu::always_inline]] inline std::int64_t integer_arithmetic(std::int64_t l, BinaryOp op, std::int64_t r) {
+    const auto ul = static_cast<std::uint64_t>(l);
+    const auto ur = static_cast<std::uint64_t>(r);
+    switch (op) {
+        case BinaryOp::Add: return wrap(ul + ur);
+        case BinaryOp::Subtract: return wrap(ul - ur);
+        case BinaryOp::Multiply: return wrap(ul * ur);
+        case BinaryOp::Divide: return integer_quotient(l, r);
+        case BinaryOp::Remainder: return integer_remainder(l, r);
+        default: return 0;
+    }
+}
+
 inline Value integer_binary(std::int64_t l, BinaryOp op, std::int64_t r) {
     const auto ul = static_cast<std::uint64_t>(l);
     const auto ur = static_cast<std::uint64_t>(r);
@@ -78,12 +102,10 @@ inline Value integer_binary(std::int64_t l, BinaryOp op, std::int64_t r) {
         case BinaryOp::Multiply: return Value::integer(wrap(ul * ur));
         case BinaryOp::Divide:
             if (r == 0) return division_by_zero();
-            if (r == -1) return Value::integer(wrap(0 - ul));  // the smallest integer stays itself
-            return Value::integer(l / r);
+            return Value::integer(integer_quotient(l, r));
         case BinaryOp::Remainder:
             if (r == 0) return division_by_zero();
-            if (r == -1) return Value::integer(0);
-            return Value::integer(l % r);
+            return Value::integer(integer_remainder(l, r));
         case BinaryOp::Power: return Value::integer(integer_power(l, r));
         case BinaryOp::Equal: return Value::boolean(l == r);
         case BinaryOp::NotEqual: return Value::boolean(l != r);

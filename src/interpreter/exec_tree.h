@@ -39,6 +39,13 @@ struct FloatResult {
     bool ok;
 };
 using FloatRoutine = FloatResult (*)(Interpreter&, const Expr&);
+// The same for a node of an integer tree (integer_trees.h): `ok` is false when an operand is
+// no Integer or a divisor is 0.
+struct IntegerResult {
+    std::int64_t value;
+    bool ok;
+};
+using IntegerRoutine = IntegerResult (*)(Interpreter&, const Expr&);
 using ExprList = std::span<const Expr* const>;
 using StmtList = std::span<const Stmt* const>;
 
@@ -64,16 +71,25 @@ struct Binary : Expr {
     // one Float, or a comparison tested on doubles. Its operands that are operators are
     // FloatNodes.
     bool float_root;
+    // The root of an integer tree (integer_trees.h), whose operands that are operators are
+    // IntegerNodes.
+    bool integer_root = false;
     const Expr* left;
     const Expr* right;
-    Binary(const Expr* l, TokenKind o, const Expr* r, bool root = false)
-        : Expr(ExprKind::Binary), op(o), float_root(root), left(l), right(r) {}
+    Binary(const Expr* l, TokenKind o, const Expr* r, bool root = false, bool integer = false)
+        : Expr(ExprKind::Binary), op(o), float_root(root), integer_root(integer), left(l), right(r) {}
 };
 // A float tree's node below its root: its parent evaluates it by `as_float`; its `eval` is
 // the plain routine of its shape, which the root falls back on.
 struct FloatNode : Binary {
     FloatRoutine as_float = nullptr;
     FloatNode(const Expr* l, TokenKind o, const Expr* r) : Binary(l, o, r) {}
+};
+// An integer tree's node below its root, evaluated by `as_integer`; its `eval` is the plain
+// routine of its shape.
+struct IntegerNode : Binary {
+    IntegerRoutine as_integer = nullptr;
+    IntegerNode(const Expr* l, TokenKind o, const Expr* r) : Binary(l, o, r) {}
 };
 // `a and b` with two comparisons, tested as a condition through their own test routines
 // (node_routines.h says when lowering builds one).

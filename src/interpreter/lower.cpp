@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "interpreter/float_trees.h"
+#include "interpreter/integer_trees.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/node_routines.h"
 #include "interpreter/warning_routines.h"
@@ -156,6 +157,11 @@ private:
                     const exec::Expr* left = float_tree_operand(*b.left);
                     return make_expr<exec::Binary>(e, left, b.op, float_tree_operand(*b.right), true);
                 }
+                if (routines_by_shape() && integer_trees::is_root(e)) {
+                    const exec::Expr* left = integer_tree_operand(*b.left);
+                    const exec::Expr* right = integer_tree_operand(*b.right);
+                    return make_expr<exec::Binary>(e, left, b.op, right, false, true);
+                }
                 const exec::Expr* left = expression(*b.left);
                 const exec::Expr* right = expression(*b.right);
                 if (routines_by_shape() && exec::tests_as_comparison_pair(*left, b.op, *right))
@@ -207,6 +213,16 @@ private:
         const exec::Expr* left = float_tree_operand(*b.left);
         exec::FloatNode* node = make_expr<exec::FloatNode>(e, left, b.op, float_tree_operand(*b.right));
         node->as_float = exec::float_routine_for(*node);
+        return node;
+    }
+
+    // The same for an integer tree.
+    const exec::Expr* integer_tree_operand(const Expr& e) {
+        if (e.kind != ExprKind::Binary) return expression(e);
+        const auto& b = e.as<BinaryExpr>();
+        const exec::Expr* left = integer_tree_operand(*b.left);
+        exec::IntegerNode* node = make_expr<exec::IntegerNode>(e, left, b.op, integer_tree_operand(*b.right));
+        node->as_integer = exec::integer_routine_for(*node);
         return node;
     }
 

@@ -423,7 +423,8 @@ struct NodeRoutines {
     template <class Make>
     static auto with_arithmetic_routine(const Expr& e, Make make) -> decltype(make.template operator()<binary_general>()) {
         using Result = decltype(make.template operator()<binary_general>());
-        if (e.kind != ExprKind::Binary || is_float_root(e)) return nullptr;  // a root runs by its own routine
+        if (e.kind != ExprKind::Binary || is_float_root(e) || is_integer_root(e))
+            return nullptr;  // a root runs by its own routine
         const auto& b = e.as<Binary>();
         const OperandPair where = operands_of(b);
         const auto with = [&]<TokenKind Op>() {
@@ -466,6 +467,9 @@ struct NodeRoutines {
     static EvalRoutine binary_routine(const Binary& b) {
         const EvalRoutine root = with_float_root(b, []<EvalRoutine Root>() -> EvalRoutine { return Root; });
         if (root != nullptr) return root;
+        const EvalRoutine integer = with_integer_shape(
+            b, []<TokenKind Op, IntegerOperand L, IntegerOperand R>() -> EvalRoutine { return integer_root<Op, L, R>; });
+        if (integer != nullptr) return integer;
         const EvalRoutine on_calls = with_operator_on_calls(b, []<EvalRoutine R>() -> EvalRoutine { return R; });
         if (on_calls != nullptr) return on_calls;
         const OperandPair s = operands_of(b);
@@ -673,6 +677,137 @@ struct NodeRoutines {
         return e.kind == ExprKind::Binary && e.as<Binary>().float_root;
     }
 
+    // ---- integer trees (integer_trees.h): `+ - * / %` on unboxed integers
+
+    // Where an operand of an integer tree's node lies: a variable, an integer literal, an
+    // element `a[i]` of two variables, or a node of the tree.
+    enum class IntegerOperand : std::uint8_t { Var, Int, Elem, Node };
+
+    static IntegerOperand integer_operand_of(const Expr& e) {
+        switch (e.kind) {
+            case ExprKind::Variable: return IntegerOperand::Var;
+            case ExprKind::IntegerLiteral: return IntegerOperand::Int;
+            case ExprKind::Index: return IntegerOperand::Elem;
+            default: return IntegerOperand::Node;
+        }
+    }
+    static constexpr Operand plain(IntegerOperand where) {
+        switch (where) {
+            case IntegerOperand::Var: return Operand::Var;
+            case IntegerOperand::Int: return Operand::Int;
+            case IntegerOperand::Elem: return Operand::Elem;
+            case IntegerOperand::Node: return Operand::Node;
+        }
+        return Operand::Node;
+    }
+
+    // An operand as a number; not ok when it is no Integer. Reads only.
+    template <IntegerOperand S>
+    [[gnu::always_inline]] static IntegerResult integer_operand(I& in, const Expr& e) {
+        if constexpr (S == IntegerOperand::Int) {
+            return {e.as<IntegerLiteral>().value, true};
+        } else if constexpr (S == IntegerOperand::Node) {
+            return e.as<IntegerNode>().as_integer(in, e);
+        } else {
+            const Value& v = read_operand<S == IntegerOperand::Var ? Operand::Var : Operand::Elem>(in, e);
+            if (!v.is(ValueKind::Integer)) return {0, false};
+            return {v.as_integer(), true};
+        }
+    }
+
+    template <TokenKind Op, IntegerOperand L, IntegerOperand R>
+    static IntegerResult integer_node(I& in, const Expr& e) {
+        const auto& b = e.as<Binary>();
+        const IntegerResult left = integer_operand<L>(in, *b.left);
+        if (!left.ok) [[unlikely]] return left;
+        const IntegerResult right = integer_operand<R>(in, *b.right);
+        if (!right.ok) [[unlikely]] return right;
+        if constexpr (Op == TokenKind::Slash || Op == TokenKind::Percent) {
+            if (right.value == 0) [[unlikely]] return {0, false};  // the plain routines say so, once
+        }
+        return {arithmetic::integer_arithmetic(left.value, arithmetic::binary_op(Op), right.value), true};
+    }
+
+    // An integer tree's root: one Integer from the tree on numbers, or, when an operand is
+    // no Integer or a divisor 0, the value the plain routine of its shape gives (the tree has
+    // no effect, so evaluating it again is the same as evaluating it once).
+    template <TokenKind Op, IntegerOperand L, IntegerOperand R>
+    static Value integer_root(I& in, const Expr& e) {
+        in.guard_stack();
+        const IntegerResult result = integer_node<Op, L, R>(in, e);
+        if (result.ok) [[likely]] return Value::integer(result.value);
+        return binary<Op, plain(L), plain(R)>(in, e);
+    }
+
+    // `name = root`: the number written straight into the variable's slot when the slot that
+    // a write would change is the one a read finds and holds an Integer (else as `set`).
+    template <TokenKind Op, IntegerOperand L, IntegerOperand R>
+    static void assign_integer(I& in, const Stmt& s) {
+        const auto& a = s.as<Assign>();
+        in.guard_stack();
+        const IntegerResult result = integer_node<Op, L, R>(in, *a.value);
+        if (!result.ok) [[unlikely]] {
+            in.env.set(a.name, binary<Op, plain(L), plain(R)>(in, *a.value));
+            return;
+        }
+        Value* slot = in.env.update_slot(a.name);
+        if (slot != nullptr && slot->is(ValueKind::Integer)) [[likely]]
+            slot->replace_integer(result.value);
+        else
+            in.env.set(a.name, Value::integer(result.value));
+    }
+
+    // make.template operator()<L, R>() for where the operands of `b` lie.
+    template <class Make>
+    static auto choose_integer(const Binary& b, Make make) {
+        const auto right = [&]<IntegerOperand L>() {
+            switch (integer_operand_of(*b.right)) {
+                case IntegerOperand::Var: return make.template operator()<L, IntegerOperand::Var>();
+                case IntegerOperand::Int: return make.template operator()<L, IntegerOperand::Int>();
+                case IntegerOperand::Elem: return make.template operator()<L, IntegerOperand::Elem>();
+                case IntegerOperand::Node: return make.template operator()<L, IntegerOperand::Node>();
+            }
+            return make.template operator()<L, IntegerOperand::Node>();
+        };
+        switch (integer_operand_of(*b.left)) {
+            case IntegerOperand::Var: return right.template operator()<IntegerOperand::Var>();
+            case IntegerOperand::Int: return right.template operator()<IntegerOperand::Int>();
+            case IntegerOperand::Elem: return right.template operator()<IntegerOperand::Elem>();
+            case IntegerOperand::Node: return right.template operator()<IntegerOperand::Node>();
+        }
+        return right.template operator()<IntegerOperand::Node>();
+    }
+
+    static IntegerRoutine integer_routine(const IntegerNode& node) {
+        const auto with = [&]<TokenKind Op>() {
+            return choose_integer(
+                node, []<IntegerOperand L, IntegerOperand R>() -> IntegerRoutine { return integer_node<Op, L, R>; });
+        };
+        return for_operator(ArithmeticOperators{}, node.op, with, IntegerRoutine{nullptr});
+    }
+
+    // make.template operator()<Op, L, R>() for an integer tree's root `e`; null for any other
+    // node. Only the shapes with a node of the tree among the operands are made.
+    template <class Make>
+    static auto with_integer_shape(const Expr& e, Make make)
+        -> decltype(make.template operator()<TokenKind::Plus, IntegerOperand::Node, IntegerOperand::Node>()) {
+        using Result = decltype(make.template operator()<TokenKind::Plus, IntegerOperand::Node, IntegerOperand::Node>());
+        if (!is_integer_root(e)) return nullptr;
+        const auto& b = e.as<Binary>();
+        const auto with = [&]<TokenKind Op>() {
+            return choose_integer(b, [&]<IntegerOperand L, IntegerOperand R>() -> Result {
+                if constexpr (L == IntegerOperand::Node || R == IntegerOperand::Node)
+                    return make.template operator()<Op, L, R>();
+                else
+                    return nullptr;
+            });
+        };
+        return for_operator(ArithmeticOperators{}, b.op, with, Result{nullptr});
+    }
+    static bool is_integer_root(const Expr& e) {
+        return e.kind == ExprKind::Binary && e.as<Binary>().integer_root;
+    }
+
     static EvalRoutine eval_routine(const Expr& e) {
         switch (e.kind) {
             case ExprKind::IntegerLiteral: return integer_literal;
@@ -822,6 +957,9 @@ struct NodeRoutines {
                 value, FloatArithmetic{},
                 []<TokenKind Op, FloatOperand L, FloatOperand R>() -> ExecRoutine { return assign_float<Op, L, R>; });
             if (root != nullptr) return root;
+            const ExecRoutine integer = with_integer_shape(
+                value, []<TokenKind Op, IntegerOperand L, IntegerOperand R>() -> ExecRoutine { return assign_integer<Op, L, R>; });
+            if (integer != nullptr) return integer;
             if (value.kind == ExprKind::Binary) {
                 const ExecRoutine on_calls = with_operator_on_calls(
                     value.as<Binary>(), []<EvalRoutine Evaluate>() -> ExecRoutine { return assign<Operand::Node, Evaluate>; });
@@ -1177,5 +1315,6 @@ ExecRoutine exec_routine_for(const Stmt& node, bool general) {
     return general ? NodeRoutines::general_exec(node) : NodeRoutines::exec_routine(node);
 }
 FloatRoutine float_routine_for(const FloatNode& node) { return NodeRoutines::float_routine(node); }
+IntegerRoutine integer_routine_for(const IntegerNode& node) { return NodeRoutines::integer_routine(node); }
 
 }  // namespace kovrel::exec

@@ -16,6 +16,8 @@ namespace kovrel::exec {
 [[nodiscard]] ExecRoutine exec_routine_for(const Stmt& node, bool general);
 // The routine that evaluates a float tree's node to a double (its children in place).
 [[nodiscard]] FloatRoutine float_routine_for(const FloatNode& node);
+// The routine that evaluates an integer tree's node to an int64 (its children in place).
+[[nodiscard]] IntegerRoutine integer_routine_for(const IntegerNode& node);
 // The routine for the statement's shape when every warning it can give comes from the
 // routines of its expressions (warning_routines.h).
 [[nodiscard]] ExecRoutine statement_routine_with_warnings(const Stmt& node);
