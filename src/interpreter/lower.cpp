@@ -154,12 +154,12 @@ private:
             case ExprKind::Binary: {
                 const auto& b = e.as<BinaryExpr>();
                 if (routines_by_shape() && float_trees_.is_root(e)) {
-                    const exec::Expr* left = float_tree_operand(*b.left);
-                    return make_expr<exec::Binary>(e, left, b.op, float_tree_operand(*b.right), true);
+                    const exec::Expr* left = tree_operand<exec::FloatNode>(*b.left);
+                    return make_expr<exec::Binary>(e, left, b.op, tree_operand<exec::FloatNode>(*b.right), true);
                 }
                 if (routines_by_shape() && integer_trees::is_root(e)) {
-                    const exec::Expr* left = integer_tree_operand(*b.left);
-                    const exec::Expr* right = integer_tree_operand(*b.right);
+                    const exec::Expr* left = tree_operand<exec::IntegerNode>(*b.left);
+                    const exec::Expr* right = tree_operand<exec::IntegerNode>(*b.right);
                     return make_expr<exec::Binary>(e, left, b.op, right, false, true);
                 }
                 const exec::Expr* left = expression(*b.left);
@@ -205,26 +205,19 @@ private:
         return make_expr<exec::IntegerLiteral>(e, 0);
     }
 
-    // An operand in a float tree (whose root has been found to be one): an operator is a
-    // node of the tree, anything else a leaf built as usual.
-    const exec::Expr* float_tree_operand(const Expr& e) {
+    // An operand in a float or an integer tree (whose root has been found to be one): an
+    // operator is a node of the tree, a TreeNode, anything else a leaf built as usual.
+    template <class TreeNode>
+    const exec::Expr* tree_operand(const Expr& e) {
         if (e.kind != ExprKind::Binary) return expression(e);
         const auto& b = e.as<BinaryExpr>();
-        const exec::Expr* left = float_tree_operand(*b.left);
-        exec::FloatNode* node = make_expr<exec::FloatNode>(e, left, b.op, float_tree_operand(*b.right));
-        node->as_float = exec::float_routine_for(*node);
+        const exec::Expr* left = tree_operand<TreeNode>(*b.left);
+        TreeNode* node = make_expr<TreeNode>(e, left, b.op, tree_operand<TreeNode>(*b.right));
+        give_tree_routine(*node);
         return node;
     }
-
-    // The same for an integer tree.
-    const exec::Expr* integer_tree_operand(const Expr& e) {
-        if (e.kind != ExprKind::Binary) return expression(e);
-        const auto& b = e.as<BinaryExpr>();
-        const exec::Expr* left = integer_tree_operand(*b.left);
-        exec::IntegerNode* node = make_expr<exec::IntegerNode>(e, left, b.op, integer_tree_operand(*b.right));
-        node->as_integer = exec::integer_routine_for(*node);
-        return node;
-    }
+    static void give_tree_routine(exec::FloatNode& node) { node.as_float = exec::float_routine_for(node); }
+    static void give_tree_routine(exec::IntegerNode& node) { node.as_integer = exec::integer_routine_for(node); }
 
     const exec::Stmt* statement(const Stmt& s) {
         check_stack_depth();

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <span>
+#include <type_traits>
 #include <utility>
 
 #include "interpreter/call.h"
@@ -24,6 +25,40 @@
 #include "interpreter/while_rule.h"
 
 namespace kovrel::exec {
+
+// What differs between the two kinds of number trees: floats and integers.
+template <class Number> struct TreeNumber;
+template <> struct TreeNumber<double> {
+    static constexpr ExprKind literal = ExprKind::FloatLiteral;
+    static constexpr ValueKind kind = ValueKind::Float;
+    static double literal_value(const Expr& e) { return e.as<FloatLiteral>().value; }
+    static double of(const Value& v) { return v.as_float(); }
+    static FloatRoutine routine(const Expr& node) { return node.as<FloatNode>().as_float; }
+    template <TokenKind Op>
+    static FloatResult apply(double l, double r) {
+        return {arithmetic::float_arithmetic(l, arithmetic::binary_op(Op), r), true};
+    }
+    static Value make(double v) { return Value::floating(v); }
+    static void replace(Value& slot, double v) { slot.replace_with_float(v); }
+};
+template <> struct TreeNumber<std::int64_t> {
+    static constexpr ExprKind literal = ExprKind::IntegerLiteral;
+    static constexpr ValueKind kind = ValueKind::Integer;
+    static std::int64_t literal_value(const Expr& e) { return e.as<IntegerLiteral>().value; }
+    static std::int64_t of(const Value& v) { return v.as_integer(); }
+    static IntegerRoutine routine(const Expr& node) { return node.as<IntegerNode>().as_integer; }
+    template <TokenKind Op>
+    static IntegerResult apply(std::int64_t l, std::int64_t r) {
+        if constexpr (Op == TokenKind::Slash || Op == TokenKind::Percent) {
+            if (r == 0) [[unlikely]] return {0, false};  // the plain routines say so, once
+        }
+        return {arithmetic::integer_arithmetic(l, arithmetic::binary_op(Op), r), true};
+    }
+    static Value make(std::int64_t v) { return Value::integer(v); }
+    static void replace(Value& slot, std::int64_t v) { slot.replace_with_integer(v); }
+};
+template <class Number>
+using TreeResult = std::conditional_t<std::is_same_v<Number, double>, FloatResult, IntegerResult>;
 
 struct NodeRoutines {
     using I = Interpreter;
@@ -465,11 +500,9 @@ struct NodeRoutines {
     }
 
     static EvalRoutine binary_routine(const Binary& b) {
-        const EvalRoutine root = with_float_root(b, []<EvalRoutine Root>() -> EvalRoutine { return Root; });
-        if (root != nullptr) return root;
-        const EvalRoutine integer = with_integer_shape(
-            b, []<TokenKind Op, IntegerOperand L, IntegerOperand R>() -> EvalRoutine { return integer_root<Op, L, R>; });
-        if (integer != nullptr) return integer;
+        const auto root_routine = []<EvalRoutine Root>() -> EvalRoutine { return Root; };
+        if (const EvalRoutine root = with_tree_root<double>(b, root_routine)) return root;
+        if (const EvalRoutine root = with_tree_root<std::int64_t>(b, root_routine)) return root;
         const EvalRoutine on_calls = with_operator_on_calls(b, []<EvalRoutine R>() -> EvalRoutine { return R; });
         if (on_calls != nullptr) return on_calls;
         const OperandPair s = operands_of(b);
@@ -514,142 +547,149 @@ struct NodeRoutines {
         return for_operator(ComparisonOperators{}, b.op, with, TestRoutine{general_test});
     }
 
-    // ---- float trees (float_trees.h): `+ - * /` on unboxed doubles
+    // ---- number trees: float trees (float_trees.h) on unboxed doubles and integer trees
+    // (integer_trees.h) on unboxed 64-bit integers, N the number; TreeNumber<N> says what
+    // differs between the two
 
-    // Where an operand of a float tree's node lies: a variable, a float literal, an element
-    // `a[i]` of two variables, or a node of the tree.
-    enum class FloatOperand : std::uint8_t { Var, Float, Elem, Node };
+    // Where an operand of a tree's node lies: a variable, a literal of the tree's number, an
+    // element `a[i]` of two variables, or a node of the tree.
+    enum class TreeOperand : std::uint8_t { Var, Literal, Elem, Node };
 
-    static FloatOperand float_operand_of(const Expr& e) {
-        switch (e.kind) {
-            case ExprKind::Variable: return FloatOperand::Var;
-            case ExprKind::FloatLiteral: return FloatOperand::Float;
-            case ExprKind::Index: return FloatOperand::Elem;
-            default: return FloatOperand::Node;
-        }
+    template <class N>
+    static TreeOperand tree_operand_of(const Expr& e) {
+        if (e.kind == ExprKind::Variable) return TreeOperand::Var;
+        if (e.kind == TreeNumber<N>::literal) return TreeOperand::Literal;
+        if (e.kind == ExprKind::Index) return TreeOperand::Elem;
+        return TreeOperand::Node;
     }
     // How the plain routines read the same operand.
-    static constexpr Operand plain(FloatOperand where) {
+    template <class N>
+    static constexpr Operand plain(TreeOperand where) {
         switch (where) {
-            case FloatOperand::Var: return Operand::Var;
-            case FloatOperand::Float: return Operand::Float;
-            case FloatOperand::Elem: return Operand::Elem;
-            case FloatOperand::Node: return Operand::Node;
+            case TreeOperand::Var: return Operand::Var;
+            case TreeOperand::Literal: return std::is_same_v<N, double> ? Operand::Float : Operand::Int;
+            case TreeOperand::Elem: return Operand::Elem;
+            case TreeOperand::Node: return Operand::Node;
         }
         return Operand::Node;
     }
 
-    // An operand as a double; not ok when it is no Float. Reads only: nothing is made,
-    // nothing reported.
-    template <FloatOperand S>
-    [[gnu::always_inline]] static FloatResult float_operand(I& in, const Expr& e) {
-        if constexpr (S == FloatOperand::Float) {
-            return {e.as<FloatLiteral>().value, true};
-        } else if constexpr (S == FloatOperand::Node) {
-            return e.as<FloatNode>().as_float(in, e);
+    // An operand as a number; not ok when it is not of the tree's kind. Reads only: nothing
+    // is made, nothing reported.
+    template <class N, TreeOperand S>
+    [[gnu::always_inline]] static TreeResult<N> tree_operand(I& in, const Expr& e) {
+        if constexpr (S == TreeOperand::Literal) {
+            return {TreeNumber<N>::literal_value(e), true};
+        } else if constexpr (S == TreeOperand::Node) {
+            return TreeNumber<N>::routine(e)(in, e);
         } else {
-            const Value& v = read_operand<S == FloatOperand::Var ? Operand::Var : Operand::Elem>(in, e);
-            if (!v.is(ValueKind::Float)) return {0.0, false};
-            return {v.as_float(), true};
+            const Value& v = read_operand<S == TreeOperand::Var ? Operand::Var : Operand::Elem>(in, e);
+            if (!v.is(TreeNumber<N>::kind)) return {N{}, false};
+            return {TreeNumber<N>::of(v), true};
         }
     }
 
-    template <TokenKind Op, FloatOperand L, FloatOperand R>
-    static FloatResult float_node(I& in, const Expr& e) {
+    template <class N, TokenKind Op, TreeOperand L, TreeOperand R>
+    static TreeResult<N> tree_node(I& in, const Expr& e) {
         const auto& b = e.as<Binary>();
-        const FloatResult left = float_operand<L>(in, *b.left);
+        const TreeResult<N> left = tree_operand<N, L>(in, *b.left);
         if (!left.ok) [[unlikely]] return left;
-        const FloatResult right = float_operand<R>(in, *b.right);
+        const TreeResult<N> right = tree_operand<N, R>(in, *b.right);
         if (!right.ok) [[unlikely]] return right;
-        return {arithmetic::float_arithmetic(left.value, arithmetic::binary_op(Op), right.value), true};
+        return TreeNumber<N>::template apply<Op>(left.value, right.value);
     }
 
-    // A float tree's arithmetic root: one Float from the tree on doubles, or, when an operand
-    // is no Float, the value the plain routine of its shape gives (the tree has no effect, so
-    // evaluating it again is the same as evaluating it once).
-    template <TokenKind Op, FloatOperand L, FloatOperand R>
-    static Value float_root(I& in, const Expr& e) {
+    // A tree's arithmetic root: one Value from the tree on numbers, or, when an operand is of
+    // another kind (or an integer divisor 0), the value the plain routine of its shape gives
+    // (the tree has no effect, so evaluating it again is the same as evaluating it once).
+    template <class N, TokenKind Op, TreeOperand L, TreeOperand R>
+    static Value tree_root(I& in, const Expr& e) {
         in.guard_stack();
-        const FloatResult result = float_node<Op, L, R>(in, e);
-        if (result.ok) [[likely]] return Value::floating(result.value);
-        return binary<Op, plain(L), plain(R)>(in, e);
+        const TreeResult<N> result = tree_node<N, Op, L, R>(in, e);
+        if (result.ok) [[likely]] return TreeNumber<N>::make(result.value);
+        return binary<Op, plain<N>(L), plain<N>(R)>(in, e);
     }
 
-    // `name = root`: the Float written straight into the variable's slot when the slot that
+    // `name = root`: the number written straight into the variable's slot when the slot that
     // a write would change is the one a read finds and holds no payload (else as `set`).
-    template <TokenKind Op, FloatOperand L, FloatOperand R>
-    static void assign_float(I& in, const Stmt& s) {
+    template <class N, TokenKind Op, TreeOperand L, TreeOperand R>
+    static void assign_tree(I& in, const Stmt& s) {
         const auto& a = s.as<Assign>();
         in.guard_stack();
-        const FloatResult result = float_node<Op, L, R>(in, *a.value);
+        const TreeResult<N> result = tree_node<N, Op, L, R>(in, *a.value);
         if (!result.ok) [[unlikely]] {
-            in.env.set(a.name, binary<Op, plain(L), plain(R)>(in, *a.value));
+            in.env.set(a.name, binary<Op, plain<N>(L), plain<N>(R)>(in, *a.value));
             return;
         }
         Value* slot = in.env.update_slot(a.name);
         if (slot != nullptr && !Value::is_heap_kind(slot->kind())) [[likely]]
-            slot->replace_with_float(result.value);
+            TreeNumber<N>::replace(*slot, result.value);
         else
-            in.env.set(a.name, Value::floating(result.value));
+            in.env.set(a.name, TreeNumber<N>::make(result.value));
     }
 
     // A comparison rooting float trees, as a condition: the doubles compared, or the plain test.
-    template <TokenKind Op, FloatOperand L, FloatOperand R>
+    template <TokenKind Op, TreeOperand L, TreeOperand R>
     static bool float_comparison_test(I& in, const Expr& e) {
         in.guard_stack();
         const auto& b = e.as<Binary>();
-        const FloatResult left = float_operand<L>(in, *b.left);
+        const FloatResult left = tree_operand<double, L>(in, *b.left);
         if (left.ok) [[likely]] {
-            const FloatResult right = float_operand<R>(in, *b.right);
+            const FloatResult right = tree_operand<double, R>(in, *b.right);
             if (right.ok) [[likely]]
                 return arithmetic::float_comparison(left.value, arithmetic::binary_op(Op), right.value);
         }
-        return comparison_test<Op, plain(L), plain(R)>(in, e);
+        return comparison_test<Op, plain<double>(L), plain<double>(R)>(in, e);
     }
 
     // make.template operator()<L, R>() for where the operands of `b` lie.
-    template <FloatOperand L, class Make>
-    static auto choose_float_right(const Expr& right, Make make) {
-        switch (float_operand_of(right)) {
-            case FloatOperand::Var: return make.template operator()<L, FloatOperand::Var>();
-            case FloatOperand::Float: return make.template operator()<L, FloatOperand::Float>();
-            case FloatOperand::Elem: return make.template operator()<L, FloatOperand::Elem>();
-            case FloatOperand::Node: return make.template operator()<L, FloatOperand::Node>();
+    template <class N, class Make>
+    static auto choose_tree(const Binary& b, Make make) {
+        const auto right = [&]<TreeOperand L>() {
+            switch (tree_operand_of<N>(*b.right)) {
+                case TreeOperand::Var: return make.template operator()<L, TreeOperand::Var>();
+                case TreeOperand::Literal: return make.template operator()<L, TreeOperand::Literal>();
+                case TreeOperand::Elem: return make.template operator()<L, TreeOperand::Elem>();
+                case TreeOperand::Node: return make.template operator()<L, TreeOperand::Node>();
+            }
+            return make.template operator()<L, TreeOperand::Node>();
+        };
+        switch (tree_operand_of<N>(*b.left)) {
+            case TreeOperand::Var: return right.template operator()<TreeOperand::Var>();
+            case TreeOperand::Literal: return right.template operator()<TreeOperand::Literal>();
+            case TreeOperand::Elem: return right.template operator()<TreeOperand::Elem>();
+            case TreeOperand::Node: return right.template operator()<TreeOperand::Node>();
         }
-        return make.template operator()<L, FloatOperand::Node>();
-    }
-    template <class Make>
-    static auto choose_float(const Binary& b, Make make) {
-        switch (float_operand_of(*b.left)) {
-            case FloatOperand::Var: return choose_float_right<FloatOperand::Var>(*b.right, make);
-            case FloatOperand::Float: return choose_float_right<FloatOperand::Float>(*b.right, make);
-            case FloatOperand::Elem: return choose_float_right<FloatOperand::Elem>(*b.right, make);
-            case FloatOperand::Node: return choose_float_right<FloatOperand::Node>(*b.right, make);
-        }
-        return choose_float_right<FloatOperand::Node>(*b.right, make);
+        return right.template operator()<TreeOperand::Node>();
     }
 
     using FloatArithmetic = OperatorSet<TokenKind::Plus, TokenKind::Minus, TokenKind::Star, TokenKind::Slash>;
+    // The operators of a tree's nodes.
+    template <class N>
+    using TreeArithmetic = std::conditional_t<std::is_same_v<N, double>, FloatArithmetic, ArithmeticOperators>;
 
-    static FloatRoutine float_routine(const FloatNode& node) {
+    // The routine of a tree's node below its root (its children in place).
+    template <class N>
+    static auto tree_routine(const Binary& node) {
+        using Routine = TreeResult<N> (*)(I&, const Expr&);
         const auto with = [&]<TokenKind Op>() {
-            return choose_float(node, []<FloatOperand L, FloatOperand R>() -> FloatRoutine { return float_node<Op, L, R>; });
+            return choose_tree<N>(node, []<TreeOperand L, TreeOperand R>() -> Routine { return tree_node<N, Op, L, R>; });
         };
-        return for_operator(FloatArithmetic{}, node.op, with, FloatRoutine{nullptr});
+        return for_operator(TreeArithmetic<N>{}, node.op, with, Routine{nullptr});
     }
 
-    // make.template operator()<Op, L, R>() for a float tree's root `e` whose operator is one
-    // of Ops and whose operands lie as L and R say; null for any other node. Only the shapes
-    // with a node of the tree among the operands are made (with LeftNode, on the left).
-    template <bool LeftNode, TokenKind First, TokenKind... Ops, class Make>
-    static auto with_float_shape(const Expr& e, OperatorSet<First, Ops...> ops, Make make)
-        -> decltype(make.template operator()<First, FloatOperand::Node, FloatOperand::Node>()) {
-        using Result = decltype(make.template operator()<First, FloatOperand::Node, FloatOperand::Node>());
-        if (!is_float_root(e)) return nullptr;
+    // make.template operator()<Op, L, R>() for a tree's root `e` whose operator is one of Ops
+    // and whose operands lie as L and R say; null for any other node. Only the shapes with a
+    // node of the tree among the operands are made (with LeftNode, on the left).
+    template <class N, bool LeftNode, TokenKind First, TokenKind... Ops, class Make>
+    static auto with_tree_shape(const Expr& e, OperatorSet<First, Ops...> ops, Make make)
+        -> decltype(make.template operator()<First, TreeOperand::Node, TreeOperand::Node>()) {
+        using Result = decltype(make.template operator()<First, TreeOperand::Node, TreeOperand::Node>());
+        if (!(std::is_same_v<N, double> ? is_float_root(e) : is_integer_root(e))) return nullptr;
         const auto& b = e.as<Binary>();
         const auto with = [&]<TokenKind Op>() {
-            return choose_float(b, [&]<FloatOperand L, FloatOperand R>() -> Result {
-                if constexpr (L == FloatOperand::Node || (!LeftNode && R == FloatOperand::Node))
+            return choose_tree<N>(b, [&]<TreeOperand L, TreeOperand R>() -> Result {
+                if constexpr (L == TreeOperand::Node || (!LeftNode && R == TreeOperand::Node))
                     return make.template operator()<Op, L, R>();
                 else
                     return nullptr;
@@ -657,152 +697,31 @@ struct NodeRoutines {
         };
         return for_operator(ops, b.op, with, Result{nullptr});
     }
-    // For a float tree's arithmetic root: make.template operator()<R>() with R its routine, so
-    // that a statement can run it inline. Null for any other node.
-    template <class Make>
-    static auto with_float_root(const Expr& e, Make make) -> decltype(make.template operator()<binary_general>()) {
-        return with_float_shape<false>(e, FloatArithmetic{}, [&]<TokenKind Op, FloatOperand L, FloatOperand R>() {
-            return make.template operator()<float_root<Op, L, R>>();
+    // For a tree's arithmetic root: make.template operator()<R>() with R its routine, so that
+    // a statement can run it inline. Null for any other node.
+    template <class N, class Make>
+    static auto with_tree_root(const Expr& e, Make make) -> decltype(make.template operator()<binary_general>()) {
+        return with_tree_shape<N, false>(e, TreeArithmetic<N>{}, [&]<TokenKind Op, TreeOperand L, TreeOperand R>() {
+            return make.template operator()<tree_root<N, Op, L, R>>();
+        });
+    }
+    // The statement routine of `name = root` for a tree's root; null for any other node.
+    template <class N>
+    static ExecRoutine assign_tree_for(const Expr& value) {
+        return with_tree_shape<N, false>(value, TreeArithmetic<N>{}, []<TokenKind Op, TreeOperand L, TreeOperand R>() -> ExecRoutine {
+            return assign_tree<N, Op, L, R>;
         });
     }
     // The same for a comparison rooting float trees (they have a tree on the left), with T its
     // test routine.
     template <class Make>
     static auto with_float_comparison(const Expr& e, Make make) -> decltype(make.template operator()<general_test>()) {
-        return with_float_shape<true>(e, ComparisonOperators{}, [&]<TokenKind Op, FloatOperand L, FloatOperand R>() {
+        return with_tree_shape<double, true>(e, ComparisonOperators{}, [&]<TokenKind Op, TreeOperand L, TreeOperand R>() {
             return make.template operator()<float_comparison_test<Op, L, R>>();
         });
     }
     static bool is_float_root(const Expr& e) {
         return e.kind == ExprKind::Binary && e.as<Binary>().float_root;
-    }
-
-    // ---- integer trees (integer_trees.h): `+ - * / %` on unboxed integers
-
-    // Where an operand of an integer tree's node lies: a variable, an integer literal, an
-    // element `a[i]` of two variables, or a node of the tree.
-    enum class IntegerOperand : std::uint8_t { Var, Int, Elem, Node };
-
-    static IntegerOperand integer_operand_of(const Expr& e) {
-        switch (e.kind) {
-            case ExprKind::Variable: return IntegerOperand::Var;
-            case ExprKind::IntegerLiteral: return IntegerOperand::Int;
-            case ExprKind::Index: return IntegerOperand::Elem;
-            default: return IntegerOperand::Node;
-        }
-    }
-    static constexpr Operand plain(IntegerOperand where) {
-        switch (where) {
-            case IntegerOperand::Var: return Operand::Var;
-            case IntegerOperand::Int: return Operand::Int;
-            case IntegerOperand::Elem: return Operand::Elem;
-            case IntegerOperand::Node: return Operand::Node;
-        }
-        return Operand::Node;
-    }
-
-    // An operand as a number; not ok when it is no Integer. Reads only.
-    template <IntegerOperand S>
-    [[gnu::always_inline]] static IntegerResult integer_operand(I& in, const Expr& e) {
-        if constexpr (S == IntegerOperand::Int) {
-            return {e.as<IntegerLiteral>().value, true};
-        } else if constexpr (S == IntegerOperand::Node) {
-            return e.as<IntegerNode>().as_integer(in, e);
-        } else {
-            const Value& v = read_operand<S == IntegerOperand::Var ? Operand::Var : Operand::Elem>(in, e);
-            if (!v.is(ValueKind::Integer)) return {0, false};
-            return {v.as_integer(), true};
-        }
-    }
-
-    template <TokenKind Op, IntegerOperand L, IntegerOperand R>
-    static IntegerResult integer_node(I& in, const Expr& e) {
-        const auto& b = e.as<Binary>();
-        const IntegerResult left = integer_operand<L>(in, *b.left);
-        if (!left.ok) [[unlikely]] return left;
-        const IntegerResult right = integer_operand<R>(in, *b.right);
-        if (!right.ok) [[unlikely]] return right;
-        if constexpr (Op == TokenKind::Slash || Op == TokenKind::Percent) {
-            if (right.value == 0) [[unlikely]] return {0, false};  // the plain routines say so, once
-        }
-        return {arithmetic::integer_arithmetic(left.value, arithmetic::binary_op(Op), right.value), true};
-    }
-
-    // An integer tree's root: one Integer from the tree on numbers, or, when an operand is
-    // no Integer or a divisor 0, the value the plain routine of its shape gives (the tree has
-    // no effect, so evaluating it again is the same as evaluating it once).
-    template <TokenKind Op, IntegerOperand L, IntegerOperand R>
-    static Value integer_root(I& in, const Expr& e) {
-        in.guard_stack();
-        const IntegerResult result = integer_node<Op, L, R>(in, e);
-        if (result.ok) [[likely]] return Value::integer(result.value);
-        return binary<Op, plain(L), plain(R)>(in, e);
-    }
-
-    // `name = root`: the number written straight into the variable's slot when the slot that
-    // a write would change is the one a read finds and holds an Integer (else as `set`).
-    template <TokenKind Op, IntegerOperand L, IntegerOperand R>
-    static void assign_integer(I& in, const Stmt& s) {
-        const auto& a = s.as<Assign>();
-        in.guard_stack();
-        const IntegerResult result = integer_node<Op, L, R>(in, *a.value);
-        if (!result.ok) [[unlikely]] {
-            in.env.set(a.name, binary<Op, plain(L), plain(R)>(in, *a.value));
-            return;
-        }
-        Value* slot = in.env.update_slot(a.name);
-        if (slot != nullptr && slot->is(ValueKind::Integer)) [[likely]]
-            slot->replace_integer(result.value);
-        else
-            in.env.set(a.name, Value::integer(result.value));
-    }
-
-    // make.template operator()<L, R>() for where the operands of `b` lie.
-    template <class Make>
-    static auto choose_integer(const Binary& b, Make make) {
-        const auto right = [&]<IntegerOperand L>() {
-            switch (integer_operand_of(*b.right)) {
-                case IntegerOperand::Var: return make.template operator()<L, IntegerOperand::Var>();
-                case IntegerOperand::Int: return make.template operator()<L, IntegerOperand::Int>();
-                case IntegerOperand::Elem: return make.template operator()<L, IntegerOperand::Elem>();
-                case IntegerOperand::Node: return make.template operator()<L, IntegerOperand::Node>();
-            }
-            return make.template operator()<L, IntegerOperand::Node>();
-        };
-        switch (integer_operand_of(*b.left)) {
-            case IntegerOperand::Var: return right.template operator()<IntegerOperand::Var>();
-            case IntegerOperand::Int: return right.template operator()<IntegerOperand::Int>();
-            case IntegerOperand::Elem: return right.template operator()<IntegerOperand::Elem>();
-            case IntegerOperand::Node: return right.template operator()<IntegerOperand::Node>();
-        }
-        return right.template operator()<IntegerOperand::Node>();
-    }
-
-    static IntegerRoutine integer_routine(const IntegerNode& node) {
-        const auto with = [&]<TokenKind Op>() {
-            return choose_integer(
-                node, []<IntegerOperand L, IntegerOperand R>() -> IntegerRoutine { return integer_node<Op, L, R>; });
-        };
-        return for_operator(ArithmeticOperators{}, node.op, with, IntegerRoutine{nullptr});
-    }
-
-    // make.template operator()<Op, L, R>() for an integer tree's root `e`; null for any other
-    // node. Only the shapes with a node of the tree among the operands are made.
-    template <class Make>
-    static auto with_integer_shape(const Expr& e, Make make)
-        -> decltype(make.template operator()<TokenKind::Plus, IntegerOperand::Node, IntegerOperand::Node>()) {
-        using Result = decltype(make.template operator()<TokenKind::Plus, IntegerOperand::Node, IntegerOperand::Node>());
-        if (!is_integer_root(e)) return nullptr;
-        const auto& b = e.as<Binary>();
-        const auto with = [&]<TokenKind Op>() {
-            return choose_integer(b, [&]<IntegerOperand L, IntegerOperand R>() -> Result {
-                if constexpr (L == IntegerOperand::Node || R == IntegerOperand::Node)
-                    return make.template operator()<Op, L, R>();
-                else
-                    return nullptr;
-            });
-        };
-        return for_operator(ArithmeticOperators{}, b.op, with, Result{nullptr});
     }
     static bool is_integer_root(const Expr& e) {
         return e.kind == ExprKind::Binary && e.as<Binary>().integer_root;
@@ -953,13 +872,8 @@ struct NodeRoutines {
     }
     static ExecRoutine plain_assign_for(const Expr& value, Reads reads) {
         if (reads == Reads::InPlace) {
-            const ExecRoutine root = with_float_shape<false>(
-                value, FloatArithmetic{},
-                []<TokenKind Op, FloatOperand L, FloatOperand R>() -> ExecRoutine { return assign_float<Op, L, R>; });
-            if (root != nullptr) return root;
-            const ExecRoutine integer = with_integer_shape(
-                value, []<TokenKind Op, IntegerOperand L, IntegerOperand R>() -> ExecRoutine { return assign_integer<Op, L, R>; });
-            if (integer != nullptr) return integer;
+            if (const ExecRoutine root = assign_tree_for<double>(value)) return root;
+            if (const ExecRoutine root = assign_tree_for<std::int64_t>(value)) return root;
             if (value.kind == ExprKind::Binary) {
                 const ExecRoutine on_calls = with_operator_on_calls(
                     value.as<Binary>(), []<EvalRoutine Evaluate>() -> ExecRoutine { return assign<Operand::Node, Evaluate>; });
@@ -1175,7 +1089,7 @@ struct NodeRoutines {
     static ExecRoutine set_self_for_element(const Expr& element, Reads reads) {
         if constexpr (K == Operand::Var) {
             if (reads == Reads::InPlace) {
-                const ExecRoutine root = with_float_root(
+                const ExecRoutine root = with_tree_root<double>(
                     element, []<EvalRoutine Evaluate>() -> ExecRoutine { return set_self<K, Operand::Node, Evaluate>; });
                 if (root != nullptr) return root;
                 const ExecRoutine fused = with_arithmetic_routine(
@@ -1314,7 +1228,7 @@ bool tests_as_comparison_pair(const Expr& left, TokenKind op, const Expr& right)
 ExecRoutine exec_routine_for(const Stmt& node, bool general) {
     return general ? NodeRoutines::general_exec(node) : NodeRoutines::exec_routine(node);
 }
-FloatRoutine float_routine_for(const FloatNode& node) { return NodeRoutines::float_routine(node); }
-IntegerRoutine integer_routine_for(const IntegerNode& node) { return NodeRoutines::integer_routine(node); }
+FloatRoutine float_routine_for(const FloatNode& node) { return NodeRoutines::tree_routine<double>(node); }
+IntegerRoutine integer_routine_for(const IntegerNode& node) { return NodeRoutines::tree_routine<std::int64_t>(node); }
 
 }  // namespace kovrel::exec

@@ -161,6 +161,11 @@ public:
         set_head(ValueKind::Float);
         bits_.f = v;
     }
+    // The same for the Integer v.
+    void replace_with_integer(std::int64_t v) noexcept {
+        set_head(ValueKind::Integer);
+        bits_.i = v;
+    }
     void swap(Value& other) noexcept {
         Value held;
         held.copy_bits_from(*this);
