@@ -94,12 +94,11 @@ std::int64_t integer_power(std::int64_t base, std::int64_t exponent) noexcept;
 }
 
 inline Value integer_binary(std::int64_t l, BinaryOp op, std::int64_t r) {
-    const auto ul = static_cast<std::uint64_t>(l);
-    const auto ur = static_cast<std::uint64_t>(r);
     switch (op) {
-        case BinaryOp::Add: return Value::integer(wrap(ul + ur));
-        case BinaryOp::Subtract: return Value::integer(wrap(ul - ur));
-        case BinaryOp::Multiply: return Value::integer(wrap(ul * ur));
+        case BinaryOp::Add:
+        case BinaryOp::Subtract:
+        case BinaryOp::Multiply:
+            return Value::integer(integer_arithmetic(l, op, r));
         case BinaryOp::Divide:
             if (r == 0) return division_by_zero();
             return Value::integer(integer_quotient(l, r));

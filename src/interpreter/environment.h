@@ -258,7 +258,7 @@ private:
     // Symbol ids are dense but the table of symbols grows while an interactive session
     // parses new entries, so the per-symbol table grows on demand.
     SymbolState& state_for(Symbol name) {
-        if (name >= symbol_count_) grow_symbols(name);
+        cover(name);
         return symbols_[name];
     }
     void grow_symbols(Symbol name);
