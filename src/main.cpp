@@ -1,4 +1,6 @@
 // The process entry: scan the arguments, run the command on a large stack, flush the output.
+#include <malloc.h>
+
 #include <csignal>
 #include <exception>
 #include <new>
@@ -15,6 +17,10 @@ int main(int argc, char** argv) {
     hold_closed_standard_descriptors();
     // A closed reader then shows up as EPIPE, which the output layer turns into a quiet exit.
     std::signal(SIGPIPE, SIG_IGN);
+    // One malloc arena: the interpreter's thread would otherwise set up an arena of its own
+    // (a large reservation and fresh pages) on every start, and it never allocates while
+    // another thread does (the front end waits for it).
+    mallopt(M_ARENA_MAX, 1);
     int status = 1;
     try {
         std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);

@@ -39,7 +39,7 @@ Value Interpreter::evaluate_range(const exec::Range& expr) {
     const std::uint64_t count = static_cast<std::uint64_t>(*end) - static_cast<std::uint64_t>(*start);
     // Refuse before allocating: a range the budget cannot hold would otherwise only fail
     // (or be killed) after touching gigabytes.
-    if (count > memory_budget() / sizeof(Value)) throw FatalError("out of memory");
+    if (count > SIZE_MAX / sizeof(Value) || !memory_budget_covers(count * sizeof(Value))) throw FatalError("out of memory");
     std::vector<Value> items;
     items.reserve(static_cast<std::size_t>(count));
     for (std::int64_t i = *start; i < *end; ++i) items.push_back(Value::integer(i));

@@ -104,9 +104,9 @@ public:
         // The guess counts against the memory budget as if it were used, so it takes at most a
         // quarter of what is left: a huge script of long strings or comments must not be
         // refused memory for tokens it never makes.
-        const std::size_t left = memory_budget() > memory_in_use() ? memory_budget() - memory_in_use() : 0;
-        const std::size_t affordable = left / 4 / sizeof(Token);
         const std::size_t guess = n_ / 3 + 1;
+        const std::size_t most = SIZE_MAX / 4 / sizeof(Token);
+        const std::size_t affordable = memory_left_up_to(4 * sizeof(Token) * (guess < most ? guess : most)) / 4 / sizeof(Token);
         try {
             reserve(guess < affordable ? guess : affordable);
         } catch (const std::bad_alloc&) {

@@ -299,7 +299,7 @@ inline void* allocate_from_free_list(std::size_t size) noexcept {
 
 void* allocate(std::size_t size, bool may_throw) {
     if (size == 0) size = 1;
-    if (known_limit.load(std::memory_order_relaxed) == 0) memory_budget();
+    if (known_limit.load(std::memory_order_relaxed) == 0) detail::allocation_limit(size);
     if (!KOVREL_SMALL_BLOCKS || size > max_small) return allocate_large(size, may_throw);
     const std::size_t c = size_class(size);
     const std::size_t bytes = class_bytes(c);

@@ -11,7 +11,8 @@ namespace kovrel::detail {
 
 // Bytes allocated through operator new and not yet released.
 extern std::atomic<std::size_t> in_use;
-// The budget in force, kept for the small-block fast path; 0 until first worked out.
+// The limit the small-block fast path checks against (allocation_limit's last answer); 0
+// until first asked.
 extern std::atomic<std::size_t> known_limit;
 // Both are defined in allocator.cpp: the budget's functions then need the allocator's object
 // file, so that no program links the one without the other (and a sanitizer's replacement
@@ -26,10 +27,13 @@ inline void add_in_use(std::size_t delta) noexcept {
     in_use.store(in_use.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
 }
 
+// The budget an allocation of `size` bytes is checked against (memory_budget.cpp): the
+// budget in force, or the least budget while that covers what is in use and `size`.
+std::size_t allocation_limit(std::size_t size) noexcept;
 // Whether `size` more bytes stay within the budget; always inside an UnlimitedAllocationScope.
 inline bool within_budget(std::size_t size) noexcept {
     if (unlimited_depth != 0) return true;
-    const std::size_t limit = memory_budget();
+    const std::size_t limit = allocation_limit(size);
     const std::size_t used = in_use.load(std::memory_order_relaxed);
     return size <= limit && used <= limit - size;
 }

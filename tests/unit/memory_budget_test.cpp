@@ -225,6 +225,30 @@ TEST_F(MemoryBudgetTest, UnlimitedScopeAllowsAllocationPastTheBudget) {
     EXPECT_EQ(memory_in_use(), baseline);
 }
 
+// The queries that spare a short run the reading of the limits answer as the budget does,
+// with the default budget and with one set below the least.
+TEST_F(MemoryBudgetTest, RoomQueriesAnswerAsTheBudgetDoes) {
+    EXPECT_EQ(memory_left_up_to(1024), 1024u);
+    EXPECT_TRUE(memory_budget_covers(least_memory_budget));
+    const std::size_t budget = memory_budget();
+    EXPECT_GE(budget, least_memory_budget);
+    EXPECT_TRUE(memory_budget_covers(budget));
+    EXPECT_FALSE(memory_budget_covers(budget + 1));
+    EXPECT_EQ(memory_left_up_to(SIZE_MAX), budget - memory_in_use());
+
+    const std::size_t baseline = memory_in_use();
+    set_memory_budget(baseline + 1000);
+    const std::size_t left_small = memory_left_up_to(500);
+    const std::size_t left_large = memory_left_up_to(5000);
+    const bool covers_budget = memory_budget_covers(baseline + 1000);
+    const bool covers_more = memory_budget_covers(baseline + 1001);
+    set_memory_budget(0);
+    EXPECT_EQ(left_small, 500u);
+    EXPECT_EQ(left_large, 1000u);
+    EXPECT_TRUE(covers_budget);
+    EXPECT_FALSE(covers_more);
+}
+
 // Blocks allocated on one thread and freed on another, both ways round; the threads run one
 // at a time, as the front end and the interpreter thread do.
 TEST_F(MemoryBudgetTest, BlocksFreedOnAnotherThread) {
