@@ -1,5 +1,7 @@
 // Console built-ins: print and input.
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "builtins/builtins.h"
 #include "support/stdin_lines.h"
@@ -10,23 +12,32 @@
 
 namespace kovrel {
 
-Value builtin_print(Interpreter& interp, const Args& args) {
+namespace {
+// A value's display text and a line feed. Strings and Integers, what scripts print most,
+// go straight into the output buffer.
+void print_line(const Value& value) {
+    IntegerDigits room;
+    if (const std::optional<std::string_view> text = direct_display_text(value, room)) {
+        out_write_line(*text);
+        return;
+    }
     std::string text;
+    append_display_string(text, value);
+    out_write_line(text);
+}
+}  // namespace
+
+Value builtin_print(Interpreter& interp, const Args& args) {
     if (args.size() == 1) {
-        append_display_string(text, interp.evaluate(*args[0]));
-        text.push_back('\n');
+        print_line(interp.evaluate(*args[0]));
     } else if (!args.empty()) {
         // Every argument is evaluated before anything is written: an argument that prints
         // shows its output first.
         std::vector<Value> values;
         values.reserve(args.size());
         for (const exec::Expr* arg : args) values.push_back(interp.evaluate(*arg));
-        for (const Value& value : values) {
-            append_display_string(text, value);
-            text.push_back('\n');
-        }
+        for (const Value& value : values) print_line(value);
     }
-    if (!text.empty()) out_write(text);
     return Value();
 }
 

@@ -147,13 +147,19 @@ void append_display_string(std::string& out, const Value& value) {
     }
 }
 
+std::optional<std::string_view> direct_display_text(const Value& value, IntegerDigits& room) noexcept {
+    if (value.is(ValueKind::String)) return value.as_string();
+    if (value.is(ValueKind::Integer)) {
+        const auto end = std::to_chars(room.text, room.text + sizeof room.text, value.as_integer()).ptr;
+        return std::string_view(room.text, static_cast<std::size_t>(end - room.text));
+    }
+    return std::nullopt;
+}
+
 void append_display_string(Value& out, const Value& value) {
-    if (value.is(ValueKind::String)) {
-        out.append_to_string(value.as_string());
-    } else if (value.is(ValueKind::Integer)) {
-        char digits[24];
-        const auto end = std::to_chars(digits, digits + sizeof digits, value.as_integer()).ptr;
-        out.append_to_string(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+    IntegerDigits room;
+    if (const std::optional<std::string_view> text = direct_display_text(value, room)) {
+        out.append_to_string(*text);
     } else {
         out.append_to_string(display_string(value));
     }

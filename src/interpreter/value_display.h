@@ -3,6 +3,7 @@
 // prompt, split and contains use, where a String shows as its text without quotes and
 // containers show their elements however deeply they nest, and the type names of typeof.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,13 @@
 namespace kovrel {
 
 std::string display_string(const Value& value);
+// Room for the display text of any Integer.
+struct IntegerDigits {
+    char text[24];
+};
+// The display text of a String or an Integer with no string built: a view of the String's
+// text, or of the digits written into `room`. Empty for every other kind.
+std::optional<std::string_view> direct_display_text(const Value& value, IntegerDigits& room) noexcept;
 void append_display_string(std::string& out, const Value& value);
 void append_display_string(Value& out, const Value& value);  // `out` holds a String
 // Shortest round-trip digits, positional, no exponent ("3", "2.5", "-0", "inf", "NaN").

@@ -96,6 +96,18 @@ void out_write(std::string_view text) {
     if (line_buffered() && std::memchr(text.data(), '\n', text.size()) != nullptr) out_flush();
 }
 
+void out_write_line(std::string_view text) {
+    if (text.size() >= buffer_size - buffered) {
+        out_write(text);
+        out_write("\n");
+        return;
+    }
+    if (!text.empty()) std::memcpy(buffer + buffered, text.data(), text.size());  // data() may be null
+    buffered += text.size();
+    buffer[buffered++] = '\n';
+    if (line_buffered()) out_flush();
+}
+
 void out_flush() {
     if (buffered == 0) return;
     std::size_t size = buffered;

@@ -11,6 +11,8 @@
 namespace kovrel {
 
 void out_write(std::string_view text);
+// `text` and a line feed.
+void out_write_line(std::string_view text);
 void out_flush();
 // Flushes standard output, then writes `line` and a line feed to standard error.
 void err_line(std::string_view line);

@@ -11,6 +11,8 @@ odd_input          standard input closed, unreadable, binary, huge or without li
 failing_error      standard error on /dev/full or closed: the run itself is unaffected
 interrupts         SIGINT ends a script run as usual; in the interactive loop it stops an
                    `input` call of the running entry and the loop goes on
+whole_lines        lines as long as the output buffer and longer, between short ones, come out
+                   whole and in order, to a pipe and to a file
 endless_lines      a line or an unfinished entry that outgrows the memory budget (under an
                    address-space limit): "Error: out of memory" and status 1 for `input` in a
                    script; the interactive loop drops the entry, goes on and ends at the end
@@ -229,6 +231,22 @@ def interrupts(kovrel, scripts):
 ADDRESS_SPACE_LIMIT = 512 << 20
 
 
+def whole_lines(kovrel, scripts):
+    buffer = 64 * 1024
+    sizes = [buffer - 2, buffer - 1, buffer, buffer + 1, 3 * buffer]
+    text = 'def line(n) {\n    let s = ""\n    while len(s) < n { s = s + "x" }\n    return s\n}\n'
+    wanted = b""
+    for size in sizes:
+        text += f'print(1)\nprint(line({size}))\nprint("", -9223372036854775807 - 1)\n'
+        wanted += b"1\n" + b"x" * size + b"\n\n-9223372036854775808\n"
+    script = scripts.path("whole_lines", text)
+    expect("to a pipe", run([kovrel, script]).stdout, wanted)
+    with tempfile.TemporaryFile() as out:
+        run([kovrel, script], stdout=out)
+        out.seek(0)
+        expect("to a file", out.read(), wanted)
+
+
 def limit_address_space():
     resource.setrlimit(resource.RLIMIT_AS, (ADDRESS_SPACE_LIMIT, ADDRESS_SPACE_LIMIT))
 
@@ -275,7 +293,7 @@ def endless_lines(kovrel, scripts):
 
 
 CASES = {f.__name__: f for f in (early_reader_exit, failing_output, odd_input, failing_error, interrupts,
-                                 endless_lines)}
+                                 whole_lines, endless_lines)}
 
 
 def main():
