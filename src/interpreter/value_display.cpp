@@ -2,6 +2,7 @@
 // contains and typeof show.
 #include "interpreter/value_display.h"
 
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <cstdint>
@@ -19,11 +20,9 @@ namespace kovrel {
 
 namespace {
 
-template <class Int>
-void append_int(std::string& out, Int value) {
-    char buffer[24];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
+void append_int(std::string& out, std::int64_t value) {
+    IntegerDigits room;
+    out += integer_text(value, room);
 }
 
 // "Name(a, b, c)": the display of the drawing records.
@@ -147,12 +146,44 @@ void append_display_string(std::string& out, const Value& value) {
     }
 }
 
+namespace {
+// "00", "01", ... "99": the digits of a number below 100.
+constexpr auto digit_pairs = [] {
+    std::array<char, 200> pairs{};
+    for (std::size_t i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+}  // namespace
+
+// Written from the end of `room`, two digits a step: no first pass to count the digits, as
+// std::to_chars makes (Integers are what scripts print most).
+std::string_view integer_text(std::int64_t value, IntegerDigits& room) noexcept {
+    char* const end = room.text + sizeof room.text;
+    char* p = end;
+    const bool negative = value < 0;
+    std::uint64_t rest = negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    while (rest >= 100) {
+        const std::size_t pair = static_cast<std::size_t>(rest % 100) * 2;
+        rest /= 100;
+        p -= 2;
+        std::memcpy(p, digit_pairs.data() + pair, 2);
+    }
+    if (rest >= 10) {
+        p -= 2;
+        std::memcpy(p, digit_pairs.data() + rest * 2, 2);
+    } else {
+        *--p = static_cast<char>('0' + rest);
+    }
+    if (negative) *--p = '-';
+    return {p, static_cast<std::size_t>(end - p)};
+}
+
 std::optional<std::string_view> direct_display_text(const Value& value, IntegerDigits& room) noexcept {
     if (value.is(ValueKind::String)) return value.as_string();
-    if (value.is(ValueKind::Integer)) {
-        const auto end = std::to_chars(room.text, room.text + sizeof room.text, value.as_integer()).ptr;
-        return std::string_view(room.text, static_cast<std::size_t>(end - room.text));
-    }
+    if (value.is(ValueKind::Integer)) return integer_text(value.as_integer(), room);
     return std::nullopt;
 }
 
@@ -227,8 +258,11 @@ Value concat_values(Value* values, std::size_t count) {
             if (text.size() > sizeof buffer - used) break;
             std::memcpy(buffer + used, text.data(), text.size());
             used += text.size();
-        } else if (v->is(ValueKind::Integer) && sizeof buffer - used >= 20) {
-            used = static_cast<std::size_t>(std::to_chars(buffer + used, buffer + sizeof buffer, v->as_integer()).ptr - buffer);
+        } else if (v->is(ValueKind::Integer) && sizeof buffer - used >= sizeof(IntegerDigits)) {
+            IntegerDigits room;
+            const std::string_view digits = integer_text(v->as_integer(), room);
+            std::memcpy(buffer + used, digits.data(), digits.size());
+            used += digits.size();
         } else {
             break;
         }

@@ -3,6 +3,7 @@
 // prompt, split and contains use, where a String shows as its text without quotes and
 // containers show their elements however deeply they nest, and the type names of typeof.
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,8 @@ std::string display_string(const Value& value);
 struct IntegerDigits {
     char text[24];
 };
+// The display text of the Integer `value` (decimal, '-' when negative), written into `room`.
+std::string_view integer_text(std::int64_t value, IntegerDigits& room) noexcept;
 // The display text of a String or an Integer with no string built: a view of the String's
 // text, or of the digits written into `room`. Empty for every other kind.
 std::optional<std::string_view> direct_display_text(const Value& value, IntegerDigits& room) noexcept;

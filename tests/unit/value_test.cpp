@@ -1,6 +1,8 @@
 // Values: display text, type names, truth, copy-on-write isolation and freeing deep data.
 #include <gtest/gtest.h>
 
+#include <charconv>
+
 #include <cmath>
 #include <limits>
 #include <string>
@@ -301,6 +303,22 @@ TEST(ValueDeepNesting, DictsAndMixedContainersFree) {
     v = Value::null();
     EXPECT_EQ(inner.payload_refs(), 1u);
     EXPECT_TRUE(inner.is(ValueKind::Dict) || inner.is(ValueKind::Array));
+}
+
+// Every digit count and both signs, each power of ten and its neighbours, against the
+// standard library's conversion.
+TEST(ValueDisplay, IntegerTextAtEveryLength) {
+    std::vector<std::int64_t> values = {0, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(),
+                                        std::numeric_limits<std::int64_t>::min() + 1};
+    for (std::int64_t power = 1; power <= std::numeric_limits<std::int64_t>::max() / 10; power *= 10)
+        for (std::int64_t near : {power - 1, power, power + 1, 10 * power - 1})
+            for (std::int64_t sign : {1, -1}) values.push_back(sign * near);
+    for (std::int64_t value : values) {
+        char expected[24];
+        const auto end = std::to_chars(expected, expected + sizeof expected, value).ptr;
+        IntegerDigits room;
+        EXPECT_EQ(integer_text(value, room), std::string_view(expected, static_cast<std::size_t>(end - expected)));
+    }
 }
 
 }  // namespace
