@@ -11,6 +11,7 @@ void Environment::grow_symbols(Symbol name) {
     // Room for every symbol interned so far, so growth is rare even in a long session.
     symbols_.resize(std::max(static_cast<std::size_t>(name) + 1, symbol_count()));
     symbol_count_ = symbols_.size();
+    ++slot_epoch_;
 }
 
 void Environment::grow_bindings(std::size_t more) {
@@ -31,6 +32,7 @@ void Environment::grow_bindings(std::size_t more) {
         if (state.top == i) state.current = &bindings_[i].value;
     }
     binding_capacity_ = static_cast<std::uint32_t>(wanted);
+    ++slot_epoch_;
 }
 
 void Environment::release_bindings() noexcept {
@@ -46,7 +48,10 @@ void Environment::set_slow(Symbol name, Value value) {
     bind(state, name, std::move(value));
 }
 
-void Environment::declare_global(Symbol name) { state_for(name).declared_global = true; }
+void Environment::declare_global(Symbol name) {
+    state_for(name).declared_global = true;
+    ++slot_epoch_;
+}
 
 void Environment::clear() noexcept {
     for (SymbolState& state : symbols_) {
@@ -65,6 +70,7 @@ void Environment::end_all_calls() noexcept {
     binding_count_ = 0;
     frame_start_ = no_binding;
     call_depth_ = 0;
+    ++slot_epoch_;
 }
 
 }  // namespace kovrel

@@ -173,6 +173,13 @@ public:
         return nullptr;
     }
 
+    // Changes whenever a slot that update_slot gave may have moved or stopped being where a
+    // write of its name goes: the tables grew, a name was declared global, or bindings were
+    // dropped wholesale. A caller that keeps a slot across statements (a loop's variable)
+    // asks update_slot again only when this has changed. Bindings that calls make and undo
+    // leave it alone: they never move or replace the slots of the call running the loop.
+    [[nodiscard]] std::uint32_t slot_epoch() const noexcept { return slot_epoch_; }
+
     // Destroys the globals, then every remaining call scope (interpreter teardown order).
     // The set of names declared global goes with the Environment itself.
     void clear() noexcept;
@@ -274,6 +281,7 @@ private:
     // "the top entry belongs to the current call" is false there without another test.
     std::uint32_t frame_start_ = no_binding;
     std::uint32_t call_depth_ = 0;          // calls active now
+    std::uint32_t slot_epoch_ = 0;          // see slot_epoch()
 };
 
 }  // namespace kovrel

@@ -181,15 +181,23 @@ bool Interpreter::for_over_range(const exec::For& stmt) {
     const auto start = to_int_arg(start_value);
     const auto end = to_int_arg(end_value);
     if (!start || !end) return true;  // Null: no loop at all, flags untouched
+    // After the first iteration the variable usually still holds the last number where it
+    // is both read and written: only the number changes. That slot is looked up again only
+    // when the environment says it may have moved (Environment::slot_epoch).
+    Value* slot = nullptr;
+    std::uint32_t slot_epoch = 0;
     for (std::int64_t i = *start; i < *end; ++i) {
         tick();
-        // After the first iteration the variable usually still holds the last number where
-        // it is both read and written: only the number changes.
-        Value* slot = env.update_slot(stmt.variable);
-        if (slot != nullptr && slot->is(ValueKind::Integer))
+        if (slot == nullptr || slot_epoch != env.slot_epoch()) {
+            slot = env.update_slot(stmt.variable);
+            slot_epoch = env.slot_epoch();
+        }
+        if (slot != nullptr && slot->is(ValueKind::Integer)) {
             slot->replace_integer(i);
-        else
+        } else {
             set_variable(stmt.variable, Value::integer(i));
+            slot = nullptr;
+        }
         run_block(stmt.body);
         if (loop_iteration_ends_loop()) break;
     }
