@@ -186,6 +186,7 @@ bool Interpreter::for_over_range(const exec::For& stmt) {
     // when the environment says it may have moved (Environment::slot_epoch).
     Value* slot = nullptr;
     std::uint32_t slot_epoch = 0;
+    const exec::StmtList body = stmt.body;  // in registers, not read through `stmt` each time
     for (std::int64_t i = *start; i < *end; ++i) {
         tick();
         if (slot == nullptr || slot_epoch != env.slot_epoch()) {
@@ -198,7 +199,7 @@ bool Interpreter::for_over_range(const exec::For& stmt) {
             set_variable(stmt.variable, Value::integer(i));
             slot = nullptr;
         }
-        run_block(stmt.body);
+        run_block(body);
         if (loop_iteration_ends_loop()) break;
     }
     end_loop();

@@ -98,6 +98,7 @@ public:
     }
     // After each loop iteration: a continue is spent; a return or break ends the loop.
     [[nodiscard]] bool loop_iteration_ends_loop() noexcept {
+        if (control == 0) return false;  // the usual case: nothing to end, nothing to clear
         if ((control & (returning | breaking)) != 0) return true;
         control &= static_cast<std::uint8_t>(~continuing);
         return false;
