@@ -181,12 +181,6 @@ std::string_view integer_text(std::int64_t value, IntegerDigits& room) noexcept 
     return {p, static_cast<std::size_t>(end - p)};
 }
 
-std::optional<std::string_view> direct_display_text(const Value& value, IntegerDigits& room) noexcept {
-    if (value.is(ValueKind::String)) return value.as_string();
-    if (value.is(ValueKind::Integer)) return integer_text(value.as_integer(), room);
-    return std::nullopt;
-}
-
 void append_display_string(Value& out, const Value& value) {
     IntegerDigits room;
     if (const std::optional<std::string_view> text = direct_display_text(value, room)) {

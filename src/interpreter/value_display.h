@@ -22,7 +22,11 @@ struct IntegerDigits {
 std::string_view integer_text(std::int64_t value, IntegerDigits& room) noexcept;
 // The display text of a String or an Integer with no string built: a view of the String's
 // text, or of the digits written into `room`. Empty for every other kind.
-std::optional<std::string_view> direct_display_text(const Value& value, IntegerDigits& room) noexcept;
+inline std::optional<std::string_view> direct_display_text(const Value& value, IntegerDigits& room) noexcept {
+    if (value.is(ValueKind::String)) return value.as_string();
+    if (value.is(ValueKind::Integer)) return integer_text(value.as_integer(), room);
+    return std::nullopt;
+}
 void append_display_string(std::string& out, const Value& value);
 void append_display_string(Value& out, const Value& value);  // `out` holds a String
 // Shortest round-trip digits, positional, no exponent ("3", "2.5", "-0", "inf", "NaN").
