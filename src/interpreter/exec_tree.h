@@ -198,20 +198,7 @@ struct MatchArm {
 struct Match : Stmt {
     const Expr* subject;
     std::span<const MatchArm> arms;
-    // An Integer subject's arm found by index, when lowering builds the table: the arms
-    // before the first wildcard all have Integer literal patterns lying close together.
-    // arm_of[n - lowest] is the first arm whose literal is n, or no_arm; `otherwise` is the
-    // arm a subject with no literal of its own takes: the first wildcard, or arms.size() for
-    // none. arm_of is empty when there is no table. Set when the node is built, before its
-    // routine is chosen.
-    static constexpr std::uint16_t no_arm = UINT16_MAX;
-    struct Table {
-        std::span<const std::uint16_t> arm_of;
-        std::int64_t lowest = 0;
-        std::size_t otherwise = 0;
-    };
-    Table table;
-    Match(const Expr* s, std::span<const MatchArm> a, Table t) : Stmt(StmtKind::Match), subject(s), arms(a), table(t) {}
+    Match(const Expr* s, std::span<const MatchArm> a) : Stmt(StmtKind::Match), subject(s), arms(a) {}
 };
 struct Try : Stmt {
     StmtList body;

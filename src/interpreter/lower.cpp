@@ -119,34 +119,6 @@ private:
                                  : exec::test_routine_for(condition, options_.general_routines);
     }
     bool routines_by_shape() const { return options_.routines_by_shape(); }
-    // A match's table of arms by Integer (exec::Match) when the arms before the first
-    // wildcard are at least two, all with Integer literal patterns, spanning at most
-    // `most_table_entries` numbers; else no table.
-    exec::Match::Table integer_arm_table(std::span<const exec::MatchArm> arms) {
-        constexpr std::uint64_t most_table_entries = 256;
-        std::size_t otherwise = arms.size();
-        std::int64_t lowest = INT64_MAX;
-        std::int64_t highest = INT64_MIN;
-        for (std::size_t i = 0; i < arms.size(); ++i) {
-            const exec::Expr* pattern = arms[i].pattern;
-            if (pattern == nullptr) {
-                otherwise = i;
-                break;
-            }
-            if (pattern->kind != ExprKind::IntegerLiteral || i >= exec::Match::no_arm) return {};
-            lowest = std::min(lowest, pattern->as<exec::IntegerLiteral>().value);
-            highest = std::max(highest, pattern->as<exec::IntegerLiteral>().value);
-        }
-        if (otherwise < 2) return {};
-        const std::uint64_t span = static_cast<std::uint64_t>(highest) - static_cast<std::uint64_t>(lowest);
-        if (span >= most_table_entries) return {};
-        std::span<std::uint16_t> arm_of = arena_.array<std::uint16_t>(static_cast<std::size_t>(span) + 1);
-        std::fill(arm_of.begin(), arm_of.end(), exec::Match::no_arm);
-        for (std::size_t i = otherwise; i-- > 0;)  // backwards: the first arm of a repeated literal wins
-            arm_of[static_cast<std::size_t>(static_cast<std::uint64_t>(arms[i].pattern->as<exec::IntegerLiteral>().value) -
-                                            static_cast<std::uint64_t>(lowest))] = static_cast<std::uint16_t>(i);
-        return {arm_of, lowest, otherwise};
-    }
     template <class Node, class... Args>
     Node* make_stmt(const Stmt& parsed, Args&&... args) {
         Node* node = arena_.make<Node>(std::forward<Args>(args)...);
@@ -307,8 +279,7 @@ private:
                     arms[i].pattern = m.arms[i].pattern ? expression(*m.arms[i].pattern) : nullptr;
                     arms[i].body = block(m.arms[i].body);
                 }
-                const exec::Match::Table table = routines_by_shape() ? integer_arm_table(arms) : exec::Match::Table{};
-                return make_stmt<exec::Match>(s, subject, arms, table);
+                return make_stmt<exec::Match>(s, subject, arms);
             }
             case StmtKind::Try: {
                 const auto& t = s.as<TryStmt>();

@@ -1174,29 +1174,13 @@ struct NodeRoutines {
         }
     }
 
-    // A match with a table of its arms by Integer (exec::Match): the subject's arm found by
-    // index, as the arms tested in order would find it.
-    static void match_by_table(I& in, const Stmt& s) {
-        in.guard_stack();
-        const auto& m = s.as<Match>();
-        const Match::Table& table = m.table;
-        const Value subject = in.evaluate(*m.subject);
-        std::size_t arm = table.otherwise;
-        if (subject.is(ValueKind::Integer)) {
-            const std::uint64_t at = static_cast<std::uint64_t>(subject.as_integer()) - static_cast<std::uint64_t>(table.lowest);
-            if (at < table.arm_of.size() && table.arm_of[static_cast<std::size_t>(at)] != Match::no_arm)
-                arm = table.arm_of[static_cast<std::size_t>(at)];
-        }
-        if (arm < m.arms.size()) in.run_block(m.arms[arm].body);
-    }
-
     static ExecRoutine exec_routine(const Stmt& s, Reads reads = Reads::InPlace) {
         switch (s.kind) {
             case StmtKind::Let:
             case StmtKind::Assign:
                 return assign_routine(s.as<Assign>(), reads);
             case StmtKind::CompoundAssign: return compound_routine(s.as<CompoundAssign>());
-            case StmtKind::Match: return s.as<Match>().table.arm_of.empty() ? match_statement : match_by_table;
+            case StmtKind::Match: return match_statement;
             case StmtKind::If: {
                 const ExecRoutine fused = with_comparison_test(
                     *s.as<If>().condition, []<TestRoutine Test>() -> ExecRoutine { return if_with<Test>; });
