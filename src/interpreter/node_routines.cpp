@@ -882,8 +882,6 @@ struct NodeRoutines {
             const ExecRoutine fused = with_arithmetic_routine(
                 value, []<EvalRoutine Evaluate>() -> ExecRoutine { return assign<Operand::Node, Evaluate>; });
             if (fused != nullptr) return fused;
-            // `name = f(...)` with a built-in `f`: the call's own routine, inline.
-            if (value.eval == builtin_call) return assign<Operand::Node, builtin_call>;
         }
         switch (statement_operand(value, reads)) {
             case Operand::Var: return assign<Operand::Var>;
@@ -922,8 +920,7 @@ struct NodeRoutines {
     static ExecRoutine self_plus_for(const Expr& right) {
         const ExecRoutine fused = with_arithmetic_routine(
             right, []<EvalRoutine Evaluate>() -> ExecRoutine { return self_plus_inline<Evaluate>; });
-        if (fused != nullptr) return fused;
-        return right.eval == builtin_call ? self_plus_inline<builtin_call> : self_plus_inline<>;
+        return fused != nullptr ? fused : self_plus_inline<>;
     }
 
     // `name = name + e` with an `e` that binds nothing (lying as E says), when the variable is
