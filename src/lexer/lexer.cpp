@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -104,11 +105,10 @@ public:
         // The guess counts against the memory budget as if it were used, so it takes at most a
         // quarter of what is left: a huge script of long strings or comments must not be
         // refused memory for tokens it never makes.
-        const std::size_t guess = n_ / 3 + 1;
-        const std::size_t most = SIZE_MAX / 4 / sizeof(Token);
-        const std::size_t affordable = memory_left_up_to(4 * sizeof(Token) * (guess < most ? guess : most)) / 4 / sizeof(Token);
+        constexpr std::size_t quarter_per_token = 4 * sizeof(Token);
+        const std::size_t guess = std::min(n_ / 3 + 1, SIZE_MAX / quarter_per_token);
         try {
-            reserve(guess < affordable ? guess : affordable);
+            reserve(memory_left_up_to(guess * quarter_per_token) / quarter_per_token);  // at most the guess
         } catch (const std::bad_alloc&) {
             // The guess may exceed what memory allows while the real count does not: grow instead.
         }
