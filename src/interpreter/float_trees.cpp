@@ -60,6 +60,17 @@ bool FloatTrees::is_root(const Expr& e) const {
     return height(*b.left, 1, shows) >= 0 && height(*b.right, 1, shows) >= 0 && shows;
 }
 
+bool FloatTrees::is_leaf_root(const Expr& e) const {
+    if (e.kind != ExprKind::Binary) return false;
+    const auto& b = e.as<BinaryExpr>();
+    if (!is_arithmetic(b.op) || !is_leaf(*b.left) || !is_leaf(*b.right)) return false;
+    if (b.left->kind == ExprKind::FloatLiteral && b.right->kind == ExprKind::FloatLiteral) return false;
+    bool shows = false;
+    height(*b.left, 1, shows);
+    height(*b.right, 1, shows);
+    return shows;
+}
+
 bool FloatTrees::shows_float(const Expr& e, int depth) const {
     if (depth > max_height) return false;
     switch (e.kind) {

@@ -28,6 +28,10 @@ public:
     // that is a float tree node, or a comparison whose left operand is one (the other
     // operands variables, float literals or elements), with some leaf that shows floats.
     [[nodiscard]] bool is_root(const Expr& e) const;
+    // Whether `e` is an arithmetic node on two leaves (variables, float literals, elements),
+    // not both literals, with a leaf that shows floats: a root of one node, which only an
+    // assignment's value is built as (elsewhere the plain routines do as well).
+    [[nodiscard]] bool is_leaf_root(const Expr& e) const;
 
 private:
     // 0 for a leaf, the height of a float tree node, else -1 (also past max_height); sets

@@ -205,6 +205,16 @@ private:
         return make_expr<exec::IntegerLiteral>(e, 0);
     }
 
+    // The value of `let name = e` or `name = e`. An operator on two leaves that show floats
+    // (`x[i] - x[j]`, `m[i] * mag`) is built as a float tree's root of one node, so that its
+    // statement writes the double straight into the variable's slot.
+    const exec::Expr* assigned_value(const Expr& e) {
+        if (!routines_by_shape() || !float_trees_.is_leaf_root(e)) return expression(e);
+        const auto& b = e.as<BinaryExpr>();
+        const exec::Expr* left = expression(*b.left);
+        return make_expr<exec::Binary>(e, left, b.op, expression(*b.right), true);
+    }
+
     // An operand in a float or an integer tree (whose root has been found to be one): an
     // operator is a node of the tree, a TreeNode, anything else a leaf built as usual.
     template <class TreeNode>
@@ -224,12 +234,12 @@ private:
         switch (s.kind) {
             case StmtKind::Let: {
                 const auto& let = s.as<LetStmt>();
-                return make_stmt<exec::Assign>(s, StmtKind::Let, let.name, expression(*let.value),
+                return make_stmt<exec::Assign>(s, StmtKind::Let, let.name, assigned_value(*let.value),
                                                may_have_visible_effect(*let.value, calls_.library()));
             }
             case StmtKind::Assign: {
                 const auto& a = s.as<AssignStmt>();
-                return make_stmt<exec::Assign>(s, StmtKind::Assign, a.name, expression(*a.value), true);
+                return make_stmt<exec::Assign>(s, StmtKind::Assign, a.name, assigned_value(*a.value), true);
             }
             case StmtKind::CompoundAssign: {
                 const auto& c = s.as<CompoundAssignStmt>();

@@ -574,29 +574,34 @@ struct NodeRoutines {
         return Operand::Node;
     }
 
-    // An operand as a number; not ok when it is not of the tree's kind. Reads only: nothing
-    // is made, nothing reported.
+    // An operand as a number, into `out`; false when it is not of the tree's kind. Reads
+    // only: nothing is made, nothing reported. (A flag returned beside the number would be
+    // tested twice: once where a variable's kind is checked, once by the caller.)
     template <class N, TreeOperand S>
-    [[gnu::always_inline]] static TreeResult<N> tree_operand(I& in, const Expr& e) {
+    [[gnu::always_inline]] static bool tree_operand(I& in, const Expr& e, N& out) {
         if constexpr (S == TreeOperand::Literal) {
-            return {TreeNumber<N>::literal_value(e), true};
+            out = TreeNumber<N>::literal_value(e);
+            return true;
         } else if constexpr (S == TreeOperand::Node) {
-            return TreeNumber<N>::routine(e)(in, e);
+            const TreeResult<N> result = TreeNumber<N>::routine(e)(in, e);
+            out = result.value;
+            return result.ok;
         } else {
             const Value& v = read_operand<S == TreeOperand::Var ? Operand::Var : Operand::Elem>(in, e);
-            if (!v.is(TreeNumber<N>::kind)) return {N{}, false};
-            return {TreeNumber<N>::of(v), true};
+            if (!v.is(TreeNumber<N>::kind)) [[unlikely]] return false;
+            out = TreeNumber<N>::of(v);
+            return true;
         }
     }
 
     template <class N, TokenKind Op, TreeOperand L, TreeOperand R>
     static TreeResult<N> tree_node(I& in, const Expr& e) {
         const auto& b = e.as<Binary>();
-        const TreeResult<N> left = tree_operand<N, L>(in, *b.left);
-        if (!left.ok) [[unlikely]] return left;
-        const TreeResult<N> right = tree_operand<N, R>(in, *b.right);
-        if (!right.ok) [[unlikely]] return right;
-        return TreeNumber<N>::template apply<Op>(left.value, right.value);
+        N left;
+        N right;
+        if (!tree_operand<N, L>(in, *b.left, left)) [[unlikely]] return {N{}, false};
+        if (!tree_operand<N, R>(in, *b.right, right)) [[unlikely]] return {N{}, false};
+        return TreeNumber<N>::template apply<Op>(left, right);
     }
 
     // A tree's arithmetic root: one Value from the tree on numbers, or, when an operand is of
@@ -633,12 +638,10 @@ struct NodeRoutines {
     static bool float_comparison_test(I& in, const Expr& e) {
         in.guard_stack();
         const auto& b = e.as<Binary>();
-        const FloatResult left = tree_operand<double, L>(in, *b.left);
-        if (left.ok) [[likely]] {
-            const FloatResult right = tree_operand<double, R>(in, *b.right);
-            if (right.ok) [[likely]]
-                return arithmetic::float_comparison(left.value, arithmetic::binary_op(Op), right.value);
-        }
+        double left;
+        double right;
+        if (tree_operand<double, L>(in, *b.left, left) && tree_operand<double, R>(in, *b.right, right)) [[likely]]
+            return arithmetic::float_comparison(left, arithmetic::binary_op(Op), right);
         return comparison_test<Op, plain<double>(L), plain<double>(R)>(in, e);
     }
 
@@ -678,10 +681,19 @@ struct NodeRoutines {
         return for_operator(TreeArithmetic<N>{}, node.op, with, Routine{nullptr});
     }
 
+    // Which shapes of a tree's root have routines: those with a node of the tree on the left,
+    // with one on either side, or also those on two leaves (but not two literals).
+    enum class RootShapes { LeftNode, AnyNode, AnyButLiterals };
+    template <RootShapes Shapes, TreeOperand L, TreeOperand R>
+    static constexpr bool has_root_routine() {
+        if constexpr (Shapes == RootShapes::LeftNode) return L == TreeOperand::Node;
+        else if constexpr (Shapes == RootShapes::AnyNode) return L == TreeOperand::Node || R == TreeOperand::Node;
+        else return L != TreeOperand::Literal || R != TreeOperand::Literal;
+    }
+
     // make.template operator()<Op, L, R>() for a tree's root `e` whose operator is one of Ops
-    // and whose operands lie as L and R say; null for any other node. Only the shapes with a
-    // node of the tree among the operands are made (with LeftNode, on the left).
-    template <class N, bool LeftNode, TokenKind First, TokenKind... Ops, class Make>
+    // and whose operands lie as L and R say, when Shapes has a routine for them; else null.
+    template <class N, RootShapes Shapes, TokenKind First, TokenKind... Ops, class Make>
     static auto with_tree_shape(const Expr& e, OperatorSet<First, Ops...> ops, Make make)
         -> decltype(make.template operator()<First, TreeOperand::Node, TreeOperand::Node>()) {
         using Result = decltype(make.template operator()<First, TreeOperand::Node, TreeOperand::Node>());
@@ -689,7 +701,7 @@ struct NodeRoutines {
         const auto& b = e.as<Binary>();
         const auto with = [&]<TokenKind Op>() {
             return choose_tree<N>(b, [&]<TreeOperand L, TreeOperand R>() -> Result {
-                if constexpr (L == TreeOperand::Node || (!LeftNode && R == TreeOperand::Node))
+                if constexpr (has_root_routine<Shapes, L, R>())
                     return make.template operator()<Op, L, R>();
                 else
                     return nullptr;
@@ -698,25 +710,29 @@ struct NodeRoutines {
         return for_operator(ops, b.op, with, Result{nullptr});
     }
     // For a tree's arithmetic root: make.template operator()<R>() with R its routine, so that
-    // a statement can run it inline. Null for any other node.
+    // a statement can run it inline. Null for any other node. A root on two leaves has none:
+    // as an operand, the plain routine of its shape does as well.
     template <class N, class Make>
     static auto with_tree_root(const Expr& e, Make make) -> decltype(make.template operator()<binary_general>()) {
-        return with_tree_shape<N, false>(e, TreeArithmetic<N>{}, [&]<TokenKind Op, TreeOperand L, TreeOperand R>() {
+        return with_tree_shape<N, RootShapes::AnyNode>(e, TreeArithmetic<N>{}, [&]<TokenKind Op, TreeOperand L, TreeOperand R>() {
             return make.template operator()<tree_root<N, Op, L, R>>();
         });
     }
-    // The statement routine of `name = root` for a tree's root; null for any other node.
+    // The statement routine of `name = root` for a tree's root, the float roots on two leaves
+    // included (integer trees have none); null for any other node.
     template <class N>
     static ExecRoutine assign_tree_for(const Expr& value) {
-        return with_tree_shape<N, false>(value, TreeArithmetic<N>{}, []<TokenKind Op, TreeOperand L, TreeOperand R>() -> ExecRoutine {
-            return assign_tree<N, Op, L, R>;
-        });
+        constexpr RootShapes shapes = std::is_same_v<N, double> ? RootShapes::AnyButLiterals : RootShapes::AnyNode;
+        return with_tree_shape<N, shapes>(
+            value, TreeArithmetic<N>{}, []<TokenKind Op, TreeOperand L, TreeOperand R>() -> ExecRoutine {
+                return assign_tree<N, Op, L, R>;
+            });
     }
     // The same for a comparison rooting float trees (they have a tree on the left), with T its
     // test routine.
     template <class Make>
     static auto with_float_comparison(const Expr& e, Make make) -> decltype(make.template operator()<general_test>()) {
-        return with_tree_shape<double, true>(e, ComparisonOperators{}, [&]<TokenKind Op, TreeOperand L, TreeOperand R>() {
+        return with_tree_shape<double, RootShapes::LeftNode>(e, ComparisonOperators{}, [&]<TokenKind Op, TreeOperand L, TreeOperand R>() {
             return make.template operator()<float_comparison_test<Op, L, R>>();
         });
     }
