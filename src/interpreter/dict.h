@@ -72,13 +72,14 @@ public:
     }
     const Value& value_at(std::size_t index) const noexcept { return slots_[index].value; }
 
-    // Hands every key and value to f(Value& key, Value& value), which may move them out,
-    // then leaves the map empty. Used to free nested containers without recursion.
+    // Hands every key and value to f(Value& key, Value& value), which takes their payloads,
+    // for a map about to be destroyed: what is left in the slots then needs no release, so
+    // the slots are not emptied a second time. Used to free nested containers without
+    // recursion.
     template <class F>
-    void drain(F&& f) {
+    void take_entries_before_destruction(F&& f) {
         for (std::size_t i = 0; i <= mask_; ++i)
             if (!slots_[i].key.is_null()) f(slots_[i].key, slots_[i].value);
-        release_table();
     }
 
     std::uint64_t salt() const noexcept { return salt_; }

@@ -260,7 +260,7 @@ namespace {
             delete array;
         } else {
             auto* dict = static_cast<DictObject*>(container);
-            dict->map.drain([&](Value& key, Value& value) {
+            dict->map.take_entries_before_destruction([&](Value& key, Value& value) {
                 drop_reference(key, pending);
                 drop_reference(value, pending);
             });

@@ -139,12 +139,9 @@ TEST(DictMap, CopyMoveAndDrainAcrossTableSizes) {
         target = std::move(moved);
         for (int i = 0; i < entries; ++i) EXPECT_EQ(target.find("k" + std::to_string(i))->as_integer(), i);
 
-        int drained = 0;
-        target.drain([&](Value&, Value&) { ++drained; });  // leaves the entries in place
-        EXPECT_EQ(drained, entries);
-        EXPECT_EQ(target.size(), 0u);
-        EXPECT_TRUE(keys_in_order(target).empty());
-        EXPECT_EQ(target.find("k0"), nullptr);
+        int handed = 0;
+        target.take_entries_before_destruction([&](Value&, Value&) { ++handed; });  // takes nothing
+        EXPECT_EQ(handed, entries);
     }
 }
 
@@ -191,16 +188,24 @@ TEST(DictMap, LookupByValueUsesAFreshHash) {
     EXPECT_EQ(map.size(), 2u);
 }
 
-TEST(DictMap, DrainHandsOverEveryEntryAndEmpties) {
-    DictMap map;
-    for (int i = 0; i < 10; ++i) map.set(Value::string(std::to_string(i)), Value::integer(i));
-    std::int64_t sum = 0;
-    map.drain([&](Value&, Value& value) { sum += value.as_integer(); });
-    EXPECT_EQ(sum, 45);
-    EXPECT_EQ(map.size(), 0u);
-    EXPECT_EQ(map.find("1"), nullptr);
-    map.set(Value::string("again"), Value::integer(1));
-    EXPECT_EQ(map.find("again")->as_integer(), 1);
+// Every entry is handed over once; what the callback takes is gone from the map, and what
+// it leaves is released with the map (the sanitizer run checks both, for the inline table
+// and for an allocated one).
+TEST(DictMap, TakeEntriesHandsOverEveryEntryOnce) {
+    for (const int entries : {3, 10}) {
+        DictMap map;
+        for (int i = 0; i < entries; ++i)
+            map.set(Value::string(std::to_string(i)), i % 2 == 0 ? Value::string("even " + std::to_string(i)) : Value::integer(i));
+        std::vector<Value> taken;
+        int handed = 0;
+        map.take_entries_before_destruction([&](Value& key, Value& value) {
+            ++handed;
+            if (value.is(ValueKind::String)) taken.push_back(std::move(value));
+            if (key.as_string() == "0") taken.push_back(std::move(key));
+        });
+        EXPECT_EQ(handed, entries);
+        EXPECT_EQ(taken.size(), static_cast<std::size_t>((entries + 1) / 2 + 1));
+    }
 }
 
 TEST(SipHash, PublishedVectors) {
