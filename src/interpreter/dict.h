@@ -55,6 +55,19 @@ public:
 
     // Inserts or replaces. `key_string` must be a String; it is shared, not copied.
     void set(const Value& key_string, Value value);
+    // Inserts an entry whose key the map does not hold (a literal's distinct keys), without
+    // looking for it first.
+    void insert_new(const Value& key_string, Value&& value) {
+        if ((count_ + 1) * 4 > (mask_ + 1) * 3) [[unlikely]] grow();
+        const std::uint64_t hash = key_string.string_key_hash();
+        std::size_t i = home(hash, mask_);
+        while (!slots_[i].key.is_null()) i = (i + 1) & mask_;
+        Slot& slot = slots_[i];
+        slot.hash = hash;
+        slot.key = key_string;
+        slot.value = std::move(value);
+        ++count_;
+    }
 
     // Calls f(const Value& key, const Value& value) for every entry, in slot order.
     template <class F>

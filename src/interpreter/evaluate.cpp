@@ -22,9 +22,13 @@ Value Interpreter::evaluate_dict(const exec::DictLiteral& expr) {
     Value dict = Value::dict();
     // Nothing the entries run can reach this new map, so one unshared reference serves all.
     DictMap& map = dict.dict_mut();
-    for (const exec::DictEntry& entry : expr.entries) {
-        Value value = evaluate(*entry.value);
-        map.set(entry.key, std::move(value));
+    if (expr.distinct_keys) {
+        for (const exec::DictEntry& entry : expr.entries) map.insert_new(entry.key, evaluate(*entry.value));
+    } else {
+        for (const exec::DictEntry& entry : expr.entries) {
+            Value value = evaluate(*entry.value);
+            map.set(entry.key, std::move(value));
+        }
     }
     return dict;
 }

@@ -125,7 +125,9 @@ struct DictEntry {
 };
 struct DictLiteral : Expr {
     std::span<const DictEntry> entries;  // source order; a repeated key appears twice
-    explicit DictLiteral(std::span<const DictEntry> e) : Expr(ExprKind::DictLiteral), entries(e) {}
+    bool distinct_keys;                  // no key repeated: each entry is new to the map
+    DictLiteral(std::span<const DictEntry> e, bool distinct)
+        : Expr(ExprKind::DictLiteral), entries(e), distinct_keys(distinct) {}
 };
 // Also member access: `x.name` is an Index whose index is a StringLiteral "name".
 struct Index : Expr {

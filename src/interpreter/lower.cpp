@@ -2,6 +2,7 @@
 // that its routine can be chosen from its finished shape.
 #include "interpreter/lower.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -135,6 +136,14 @@ private:
         return out;
     }
 
+    static bool distinct_keys(const std::vector<DictEntry>& entries) {
+        std::vector<Symbol> keys;
+        keys.reserve(entries.size());
+        for (const DictEntry& entry : entries) keys.push_back(entry.key);
+        std::sort(keys.begin(), keys.end());
+        return std::adjacent_find(keys.begin(), keys.end()) == keys.end();
+    }
+
     // Longer literals are rarely written twice; each gets its own String.
     static constexpr std::size_t shared_literal_limit = 64;
 
@@ -189,7 +198,7 @@ private:
                     entries[i].key = strings_.get(symbol_name(parsed[i].key));
                     entries[i].value = expression(*parsed[i].value);
                 }
-                return make_expr<exec::DictLiteral>(e, std::span<const exec::DictEntry>(entries));
+                return make_expr<exec::DictLiteral>(e, std::span<const exec::DictEntry>(entries), distinct_keys(parsed));
             }
             case ExprKind::Index: {
                 const auto& x = e.as<IndexExpr>();
