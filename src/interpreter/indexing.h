@@ -22,6 +22,14 @@ inline constinit const Value null_value{};
     return has_element(items, i) ? items[static_cast<std::size_t>(i)] : null_value;
 }
 
+// array_element for any target and index, as a place: null unless they are an Array and an
+// Integer. Makes no call, so a routine that reads through it and leaves every other case
+// to a general routine needs no registers saved.
+[[nodiscard, gnu::always_inline]] inline const Value* array_element_or_none(const Value& target, const Value& index) {
+    if (!target.is(ValueKind::Array) || !index.is(ValueKind::Integer)) return nullptr;
+    return &array_element(target.as_array(), index.as_integer());
+}
+
 // What `target[index]` reads, where it lies: an array's element, a dictionary's value, or
 // null_value. Valid until the container or the variable holding it changes.
 [[nodiscard]] inline const Value& element_in_place(const Value& target, const Value& index) {

@@ -868,22 +868,47 @@ struct NodeRoutines {
         return reads == Reads::InPlace ? operand_of(e) : Operand::Node;
     }
 
+    // A Var or an Elem operand where it lies, read without a call: an element of an array by
+    // an Integer (null_value when out of range). Null when an Elem's container is no array or
+    // its index no Integer.
+    template <Operand S>
+    [[gnu::always_inline]] static const Value* plain_read(I& in, const Expr& e) {
+        if constexpr (S == Operand::Var) {
+            return &in.env.get(e.as<Variable>().name);
+        } else {
+            static_assert(S == Operand::Elem);
+            const auto& x = e.as<Index>();
+            return array_element_or_none(in.env.get(x.target->as<Variable>().name),
+                                         in.env.get(x.index->as<Variable>().name));
+        }
+    }
+
     // `name = e`, with `e` lying as E says (and evaluated by Evaluate, when given).
     template <Operand E, EvalRoutine Evaluate = node_value>
     static void assign(I& in, const Stmt& s) {
-        const auto& a = s.as<Assign>();
         if constexpr (E == Operand::Var || E == Operand::Elem) {
             // `x = y`, `x = a[i]` with two values that hold no payload: the two words copied
-            // slot to slot.
-            const Value& source = read_operand<E>(in, *a.value);
-            if (!Value::is_heap_kind(source.kind())) {
+            // slot to slot. Nothing on this path calls out, so the routine saves no registers;
+            // every other case goes to the write rule, which reads the operand again (a read
+            // has no effect).
+            const auto& a = s.as<Assign>();
+            const Value* source = plain_read<E>(in, *a.value);
+            if (source != nullptr && !Value::is_heap_kind(source->kind())) {
                 Value* slot = in.env.update_slot(a.name);
                 if (slot != nullptr && !Value::is_heap_kind(slot->kind())) {
-                    slot->replace_with_plain(source);
+                    slot->replace_with_plain(*source);
                     return;
                 }
             }
+            return assign_by_rule<E, Evaluate>(in, s);
+        } else {
+            const auto& a = s.as<Assign>();
+            in.env.set(a.name, element_of<E, Evaluate>(in, *a.value));
         }
+    }
+    template <Operand E, EvalRoutine Evaluate>
+    [[gnu::noinline]] static void assign_by_rule(I& in, const Stmt& s) {
+        const auto& a = s.as<Assign>();
         in.env.set(a.name, element_of<E, Evaluate>(in, *a.value));
     }
     static ExecRoutine plain_assign_for(const Expr& value, Reads reads) {
@@ -1057,6 +1082,49 @@ struct NodeRoutines {
     // `a = set(a, 0, a)` stores the old array, as the general rule does.
     template <Operand K, Operand E, EvalRoutine Evaluate = node_value>
     static void set_self(I& in, const Stmt& s) {
+        if constexpr (K != Operand::Node && K != Operand::Float && E != Operand::Node) {
+            // Nothing to evaluate: the store is tried inline, where nothing calls out (so the
+            // routine saves no registers), and every other case goes to the rule below, which
+            // reads the operands again (a read has no effect).
+            if (store_plain_element<K, E>(in, s)) return;
+            return set_self_by_rule<K, E, Evaluate>(in, s);
+        } else {
+            set_self_rule<K, E, Evaluate>(in, s);
+        }
+    }
+    template <Operand K, Operand E, EvalRoutine Evaluate>
+    [[gnu::noinline]] static void set_self_by_rule(I& in, const Stmt& s) {
+        set_self_rule<K, E, Evaluate>(in, s);
+    }
+    // The store of set_self when the variable holds an array no other value shares, the key
+    // is an Integer in range, and the element and the one it replaces hold no payload: the
+    // element's two words are written over the old ones. False, having changed nothing, in
+    // every other case.
+    template <Operand K, Operand E>
+    [[gnu::always_inline]] static bool store_plain_element(I& in, const Stmt& s) {
+        const auto& a = s.as<Assign>();
+        const auto& call = a.value->as<Call>();
+        if (in.env.is_bound(call.callee)) return false;  // a definition of the script's own
+        const Value& key = read_operand<K>(in, *call.args[1]);
+        if (!key.is(ValueKind::Integer)) return false;
+        Value literal;
+        const Value* element = &literal;
+        if constexpr (E == Operand::Var || E == Operand::Elem) {
+            element = plain_read<E>(in, *call.args[2]);
+            if (element == nullptr || Value::is_heap_kind(element->kind())) return false;
+        } else {
+            literal = read_operand<E>(in, *call.args[2]);
+        }
+        Value* slot = in.env.update_slot(a.name);
+        std::vector<Value>* items = slot != nullptr ? slot->unshared_array_items() : nullptr;
+        if (items == nullptr || !has_element(*items, key.as_integer())) return false;
+        Value& target = (*items)[static_cast<std::size_t>(key.as_integer())];
+        if (Value::is_heap_kind(target.kind())) return false;
+        target.replace_with_plain(*element);
+        return true;
+    }
+    template <Operand K, Operand E, EvalRoutine Evaluate>
+    [[gnu::always_inline]] static void set_self_rule(I& in, const Stmt& s) {
         const auto& a = s.as<Assign>();
         const auto& call = a.value->as<Call>();
         if (in.env.is_bound(call.callee)) {  // a definition of the script's own

@@ -217,6 +217,9 @@ public:
     // Copy-on-write access: clones the payload first if anything else shares it. Finish
     // the change before copying this Value again: a copy made meanwhile shares the payload.
     std::vector<Value>& array_mut();
+    // The items of an Array that no other value shares, to change in place without a check
+    // of their own; null for a shared Array and for any other kind.
+    [[nodiscard]] std::vector<Value>* unshared_array_items() noexcept;
     DictMap& dict_mut();
 
     // Changes to a String's text in place (cloned first when shared). The text may be part of
@@ -294,6 +297,10 @@ struct ArrayObject : HeapObject {
 // their accessors are inline; a clone happens only when the payload is shared.
 inline const std::vector<Value>& Value::as_array() const noexcept {
     return static_cast<const ArrayObject*>(bits_.object)->items;
+}
+inline std::vector<Value>* Value::unshared_array_items() noexcept {
+    if (kind_ != ValueKind::Array || bits_.object->refs != 1) return nullptr;
+    return &static_cast<ArrayObject*>(bits_.object)->items;
 }
 inline std::vector<Value>& Value::array_mut() {
     if (bits_.object->refs > 1) unshare();
