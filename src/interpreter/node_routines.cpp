@@ -970,6 +970,51 @@ struct NodeRoutines {
     // in place (a copy is made first only if another value shares it).
     template <Operand E, EvalRoutine Evaluate = node_value>
     static void self_append(I& in, const Stmt& s) {
+        if constexpr (E != Operand::Node) {
+            // Nothing to evaluate: two Integers or two Floats are added inline, where nothing
+            // calls out (so the routine saves no registers); every other case goes to the rule
+            // below, which reads the operand again (a read has no effect).
+            if (add_plain_in_place<E>(in, s)) return;
+            return self_append_by_rule<E, Evaluate>(in, s);
+        } else {
+            self_append_rule<E, Evaluate>(in, s);
+        }
+    }
+    template <Operand E>
+    [[gnu::always_inline]] static bool add_plain_in_place(I& in, const Stmt& s) {
+        const auto& a = s.as<Assign>();
+        Value* slot = in.env.update_slot(a.name);
+        if (slot == nullptr) return false;
+        const Expr& operand = *a.value->as<Binary>().right;
+        if constexpr (E == Operand::Int) {
+            if (!slot->is(ValueKind::Integer)) return false;
+            slot->replace_integer(arithmetic::integer_arithmetic(slot->as_integer(), arithmetic::BinaryOp::Add,
+                                                                 operand.as<IntegerLiteral>().value));
+        } else if constexpr (E == Operand::Float) {
+            if (!slot->is(ValueKind::Float)) return false;
+            slot->replace_with_float(arithmetic::float_arithmetic(slot->as_float(), arithmetic::BinaryOp::Add,
+                                                                  operand.as<FloatLiteral>().value));
+        } else {
+            const Value* right = plain_read<E>(in, operand);
+            if (right == nullptr) return false;
+            if (slot->is(ValueKind::Integer) && right->is(ValueKind::Integer)) {
+                slot->replace_integer(
+                    arithmetic::integer_arithmetic(slot->as_integer(), arithmetic::BinaryOp::Add, right->as_integer()));
+            } else if (slot->is(ValueKind::Float) && right->is(ValueKind::Float)) {
+                slot->replace_with_float(
+                    arithmetic::float_arithmetic(slot->as_float(), arithmetic::BinaryOp::Add, right->as_float()));
+            } else {
+                return false;
+            }
+        }
+        return true;
+    }
+    template <Operand E, EvalRoutine Evaluate>
+    [[gnu::noinline]] static void self_append_by_rule(I& in, const Stmt& s) {
+        self_append_rule<E, Evaluate>(in, s);
+    }
+    template <Operand E, EvalRoutine Evaluate>
+    [[gnu::always_inline]] static void self_append_rule(I& in, const Stmt& s) {
         const auto& a = s.as<Assign>();
         Value* slot = in.env.update_slot(a.name);
         if (slot == nullptr) {
