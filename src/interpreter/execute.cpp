@@ -184,10 +184,20 @@ bool Interpreter::for_over_range(const exec::For& stmt) {
     // After the first iteration the variable usually still holds the last number where it
     // is both read and written: only the number changes. That slot is looked up again only
     // when the environment says it may have moved (Environment::slot_epoch).
+    // A body of one statement (the usual inner loop) runs it directly, without the walk.
+    if (stmt.body.size() == 1)
+        count_over_range<true>(stmt, *start, *end);
+    else
+        count_over_range<false>(stmt, *start, *end);
+    return true;
+}
+
+template <bool OneStatement>
+void Interpreter::count_over_range(const exec::For& stmt, std::int64_t start, std::int64_t end) {
     Value* slot = nullptr;
     std::uint32_t slot_epoch = 0;
     const exec::StmtList body = stmt.body;  // in registers, not read through `stmt` each time
-    for (std::int64_t i = *start; i < *end; ++i) {
+    for (std::int64_t i = start; i < end; ++i) {
         tick();
         if (slot == nullptr || slot_epoch != env.slot_epoch()) {
             slot = env.update_slot(stmt.variable);
@@ -199,11 +209,13 @@ bool Interpreter::for_over_range(const exec::For& stmt) {
             set_variable(stmt.variable, Value::integer(i));
             slot = nullptr;
         }
-        run_block(body);
+        if constexpr (OneStatement)
+            execute(*body.front());
+        else
+            run_block(body);
         if (loop_iteration_ends_loop()) break;
     }
     end_loop();
-    return true;
 }
 
 void Interpreter::iterate(Symbol variable, exec::StmtList body, Value items) {

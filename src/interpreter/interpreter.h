@@ -259,6 +259,8 @@ private:
     void execute_match(const exec::Match& stmt);
     void execute_try(const exec::Try& stmt);
     bool for_over_range(const exec::For& stmt);
+    template <bool OneStatement>
+    void count_over_range(const exec::For& stmt, std::int64_t start, std::int64_t end);
     void iterate(Symbol variable, exec::StmtList body, Value items);
     Value evaluate_range(const exec::Range& expr);
     Value evaluate_dict(const exec::DictLiteral& expr);
