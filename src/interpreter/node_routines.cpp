@@ -217,6 +217,23 @@ struct NodeRoutines {
         }
     }
 
+    // A Var or an Elem operand where it lies, read without a call: an element of an array by
+    // an Integer (null_value when out of range). Null when an Elem's container is no array or
+    // its index no Integer.
+    template <Operand S>
+    [[gnu::always_inline]] static const Value* plain_read(I& in, const Expr& e) {
+        if constexpr (S == Operand::Var) {
+            const Value* v = &in.env.get(e.as<Variable>().name);
+            if (v == nullptr) __builtin_unreachable();  // a read always finds a slot: no test for it
+            return v;
+        } else {
+            static_assert(S == Operand::Elem);
+            const auto& x = e.as<Index>();
+            return array_element_or_none(in.env.get(x.target->as<Variable>().name),
+                                         in.env.get(x.index->as<Variable>().name));
+        }
+    }
+
     // `a[i]`, `a[0]`, `record.name`: the container and the index are read where they lie.
     // `a[e]` with an `e` that binds nothing: `e` is evaluated, then the container read where
     // it lies (the same as before, since `e` cannot change it). `a[i][j]` and `a[i][0]`: the
@@ -587,9 +604,10 @@ struct NodeRoutines {
             out = result.value;
             return result.ok;
         } else {
-            const Value& v = read_operand<S == TreeOperand::Var ? Operand::Var : Operand::Elem>(in, e);
-            if (!v.is(TreeNumber<N>::kind)) [[unlikely]] return false;
-            out = TreeNumber<N>::of(v);
+            // An element of anything but an array fails the tree too: its plain routine reads it.
+            const Value* v = plain_read<S == TreeOperand::Var ? Operand::Var : Operand::Elem>(in, e);
+            if (v == nullptr || !v->is(TreeNumber<N>::kind)) [[unlikely]] return false;
+            out = TreeNumber<N>::of(*v);
             return true;
         }
     }
@@ -617,20 +635,28 @@ struct NodeRoutines {
 
     // `name = root`: the number written straight into the variable's slot when the slot that
     // a write would change is the one a read finds and holds no payload (else as `set`).
+    // The rest goes out of line, so that a tree on two leaves makes no call at all.
     template <class N, TokenKind Op, TreeOperand L, TreeOperand R>
     static void assign_tree(I& in, const Stmt& s) {
         const auto& a = s.as<Assign>();
         in.guard_stack();
         const TreeResult<N> result = tree_node<N, Op, L, R>(in, *a.value);
-        if (!result.ok) [[unlikely]] {
-            in.env.set(a.name, binary<Op, plain<N>(L), plain<N>(R)>(in, *a.value));
-            return;
+        if (result.ok) [[likely]] {
+            Value* slot = in.env.update_slot(a.name);
+            if (slot != nullptr && !Value::is_heap_kind(slot->kind())) [[likely]] {
+                TreeNumber<N>::replace(*slot, result.value);
+                return;
+            }
         }
-        Value* slot = in.env.update_slot(a.name);
-        if (slot != nullptr && !Value::is_heap_kind(slot->kind())) [[likely]]
-            TreeNumber<N>::replace(*slot, result.value);
-        else
+        return assign_tree_by_rule<N, Op, L, R>(in, s, result);
+    }
+    template <class N, TokenKind Op, TreeOperand L, TreeOperand R>
+    [[gnu::noinline]] static void assign_tree_by_rule(I& in, const Stmt& s, TreeResult<N> result) {
+        const auto& a = s.as<Assign>();
+        if (result.ok)
             in.env.set(a.name, TreeNumber<N>::make(result.value));
+        else
+            in.env.set(a.name, binary<Op, plain<N>(L), plain<N>(R)>(in, *a.value));
     }
 
     // A comparison rooting float trees, as a condition: the doubles compared, or the plain test.
@@ -866,21 +892,6 @@ struct NodeRoutines {
     enum class Reads { InPlace, ByRoutine };
     static Operand statement_operand(const Expr& e, Reads reads) {
         return reads == Reads::InPlace ? operand_of(e) : Operand::Node;
-    }
-
-    // A Var or an Elem operand where it lies, read without a call: an element of an array by
-    // an Integer (null_value when out of range). Null when an Elem's container is no array or
-    // its index no Integer.
-    template <Operand S>
-    [[gnu::always_inline]] static const Value* plain_read(I& in, const Expr& e) {
-        if constexpr (S == Operand::Var) {
-            return &in.env.get(e.as<Variable>().name);
-        } else {
-            static_assert(S == Operand::Elem);
-            const auto& x = e.as<Index>();
-            return array_element_or_none(in.env.get(x.target->as<Variable>().name),
-                                         in.env.get(x.index->as<Variable>().name));
-        }
     }
 
     // `name = e`, with `e` lying as E says (and evaluated by Evaluate, when given).
