@@ -1148,6 +1148,31 @@ struct NodeRoutines {
             set_self_rule<K, E, Evaluate>(in, s);
         }
     }
+    // `name = set(name, k, root)`, k a variable and root a float tree's: the double is
+    // written over an element that holds no payload, in an array no other value shares;
+    // every other case goes to the rule, which evaluates the tree again (it has no effect).
+    template <TokenKind Op, TreeOperand L, TreeOperand R>
+    static void set_self_tree(I& in, const Stmt& s) {
+        const auto& a = s.as<Assign>();
+        const auto& call = a.value->as<Call>();
+        if (!in.env.is_bound(call.callee)) {  // else a definition of the script's own
+            in.guard_stack();
+            const FloatResult element = tree_node<double, Op, L, R>(in, *call.args[2]);
+            const Value& key = read_operand<Operand::Var>(in, *call.args[1]);
+            if (element.ok && key.is(ValueKind::Integer)) {
+                Value* slot = in.env.update_slot(a.name);
+                std::vector<Value>* items = slot != nullptr ? slot->unshared_array_items() : nullptr;
+                if (items != nullptr && has_element(*items, key.as_integer())) {
+                    Value& target = (*items)[static_cast<std::size_t>(key.as_integer())];
+                    if (!Value::is_heap_kind(target.kind())) {
+                        target.replace_with_float(element.value);
+                        return;
+                    }
+                }
+            }
+        }
+        return set_self_by_rule<Operand::Var, Operand::Node, tree_root<double, Op, L, R>>(in, s);
+    }
     template <Operand K, Operand E, EvalRoutine Evaluate>
     [[gnu::noinline]] static void set_self_by_rule(I& in, const Stmt& s) {
         set_self_rule<K, E, Evaluate>(in, s);
@@ -1229,8 +1254,9 @@ struct NodeRoutines {
     static ExecRoutine set_self_for_element(const Expr& element, Reads reads) {
         if constexpr (K == Operand::Var) {
             if (reads == Reads::InPlace) {
-                const ExecRoutine root = with_tree_root<double>(
-                    element, []<EvalRoutine Evaluate>() -> ExecRoutine { return set_self<K, Operand::Node, Evaluate>; });
+                const ExecRoutine root = with_tree_shape<double, RootShapes::AnyNode>(
+                    element, FloatArithmetic{},
+                    []<TokenKind Op, TreeOperand L, TreeOperand R>() -> ExecRoutine { return set_self_tree<Op, L, R>; });
                 if (root != nullptr) return root;
                 const ExecRoutine fused = with_arithmetic_routine(
                     element, []<EvalRoutine Evaluate>() -> ExecRoutine { return set_self<K, Operand::Node, Evaluate>; });
