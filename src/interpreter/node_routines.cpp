@@ -894,6 +894,18 @@ struct NodeRoutines {
         return reads == Reads::InPlace ? operand_of(e) : Operand::Node;
     }
 
+    // An operand that is not a Node, read without a call: where a variable or an element
+    // lies (null as plain_read says), or a literal's value made in `literal`.
+    template <Operand S>
+    [[gnu::always_inline]] static const Value* plain_operand(I& in, const Expr& e, Value& literal) {
+        if constexpr (S == Operand::Var || S == Operand::Elem) {
+            return plain_read<S>(in, e);
+        } else {
+            literal = read_operand<S>(in, e);
+            return &literal;
+        }
+    }
+
     // `name = e`, with `e` lying as E says (and evaluated by Evaluate, when given).
     template <Operand E, EvalRoutine Evaluate = node_value>
     static void assign(I& in, const Stmt& s) {
@@ -913,12 +925,15 @@ struct NodeRoutines {
             }
             return assign_by_rule<E, Evaluate>(in, s);
         } else {
-            const auto& a = s.as<Assign>();
-            in.env.set(a.name, element_of<E, Evaluate>(in, *a.value));
+            assign_rule<E, Evaluate>(in, s);
         }
     }
     template <Operand E, EvalRoutine Evaluate>
     [[gnu::noinline]] static void assign_by_rule(I& in, const Stmt& s) {
+        assign_rule<E, Evaluate>(in, s);
+    }
+    template <Operand E, EvalRoutine Evaluate>
+    [[gnu::always_inline]] static void assign_rule(I& in, const Stmt& s) {
         const auto& a = s.as<Assign>();
         in.env.set(a.name, element_of<E, Evaluate>(in, *a.value));
     }
@@ -996,27 +1011,17 @@ struct NodeRoutines {
         const auto& a = s.as<Assign>();
         Value* slot = in.env.update_slot(a.name);
         if (slot == nullptr) return false;
-        const Expr& operand = *a.value->as<Binary>().right;
-        if constexpr (E == Operand::Int) {
-            if (!slot->is(ValueKind::Integer)) return false;
-            slot->replace_integer(arithmetic::integer_arithmetic(slot->as_integer(), arithmetic::BinaryOp::Add,
-                                                                 operand.as<IntegerLiteral>().value));
-        } else if constexpr (E == Operand::Float) {
-            if (!slot->is(ValueKind::Float)) return false;
-            slot->replace_with_float(arithmetic::float_arithmetic(slot->as_float(), arithmetic::BinaryOp::Add,
-                                                                  operand.as<FloatLiteral>().value));
+        Value literal;
+        const Value* right = plain_operand<E>(in, *a.value->as<Binary>().right, literal);
+        if (right == nullptr) return false;
+        if (slot->is(ValueKind::Integer) && right->is(ValueKind::Integer)) {
+            slot->replace_integer(
+                arithmetic::integer_arithmetic(slot->as_integer(), arithmetic::BinaryOp::Add, right->as_integer()));
+        } else if (slot->is(ValueKind::Float) && right->is(ValueKind::Float)) {
+            slot->replace_with_float(
+                arithmetic::float_arithmetic(slot->as_float(), arithmetic::BinaryOp::Add, right->as_float()));
         } else {
-            const Value* right = plain_read<E>(in, operand);
-            if (right == nullptr) return false;
-            if (slot->is(ValueKind::Integer) && right->is(ValueKind::Integer)) {
-                slot->replace_integer(
-                    arithmetic::integer_arithmetic(slot->as_integer(), arithmetic::BinaryOp::Add, right->as_integer()));
-            } else if (slot->is(ValueKind::Float) && right->is(ValueKind::Float)) {
-                slot->replace_with_float(
-                    arithmetic::float_arithmetic(slot->as_float(), arithmetic::BinaryOp::Add, right->as_float()));
-            } else {
-                return false;
-            }
+            return false;
         }
         return true;
     }
@@ -1159,19 +1164,25 @@ struct NodeRoutines {
             in.guard_stack();
             const FloatResult element = tree_node<double, Op, L, R>(in, *call.args[2]);
             const Value& key = read_operand<Operand::Var>(in, *call.args[1]);
-            if (element.ok && key.is(ValueKind::Integer)) {
-                Value* slot = in.env.update_slot(a.name);
-                std::vector<Value>* items = slot != nullptr ? slot->unshared_array_items() : nullptr;
-                if (items != nullptr && has_element(*items, key.as_integer())) {
-                    Value& target = (*items)[static_cast<std::size_t>(key.as_integer())];
-                    if (!Value::is_heap_kind(target.kind())) {
-                        target.replace_with_float(element.value);
-                        return;
-                    }
+            if (element.ok) {
+                if (Value* target = plain_element_in_place(in, a.name, key)) {
+                    target->replace_with_float(element.value);
+                    return;
                 }
             }
         }
         return set_self_by_rule<Operand::Var, Operand::Node, tree_root<double, Op, L, R>>(in, s);
+    }
+    // The element `key` of the array in `name`'s slot, to be written over where it lies: null
+    // unless the key is an Integer in range, no other value shares the array, and the element
+    // holds no payload to release.
+    [[gnu::always_inline]] static Value* plain_element_in_place(I& in, Symbol name, const Value& key) {
+        if (!key.is(ValueKind::Integer)) return nullptr;
+        Value* slot = in.env.update_slot(name);
+        std::vector<Value>* items = slot != nullptr ? slot->unshared_array_items() : nullptr;
+        if (items == nullptr || !has_element(*items, key.as_integer())) return nullptr;
+        Value& target = (*items)[static_cast<std::size_t>(key.as_integer())];
+        return Value::is_heap_kind(target.kind()) ? nullptr : &target;
     }
     template <Operand K, Operand E, EvalRoutine Evaluate>
     [[gnu::noinline]] static void set_self_by_rule(I& in, const Stmt& s) {
@@ -1186,22 +1197,12 @@ struct NodeRoutines {
         const auto& a = s.as<Assign>();
         const auto& call = a.value->as<Call>();
         if (in.env.is_bound(call.callee)) return false;  // a definition of the script's own
-        const Value& key = read_operand<K>(in, *call.args[1]);
-        if (!key.is(ValueKind::Integer)) return false;
         Value literal;
-        const Value* element = &literal;
-        if constexpr (E == Operand::Var || E == Operand::Elem) {
-            element = plain_read<E>(in, *call.args[2]);
-            if (element == nullptr || Value::is_heap_kind(element->kind())) return false;
-        } else {
-            literal = read_operand<E>(in, *call.args[2]);
-        }
-        Value* slot = in.env.update_slot(a.name);
-        std::vector<Value>* items = slot != nullptr ? slot->unshared_array_items() : nullptr;
-        if (items == nullptr || !has_element(*items, key.as_integer())) return false;
-        Value& target = (*items)[static_cast<std::size_t>(key.as_integer())];
-        if (Value::is_heap_kind(target.kind())) return false;
-        target.replace_with_plain(*element);
+        const Value* element = plain_operand<E>(in, *call.args[2], literal);
+        if (element == nullptr || Value::is_heap_kind(element->kind())) return false;
+        Value* target = plain_element_in_place(in, a.name, read_operand<K>(in, *call.args[1]));
+        if (target == nullptr) return false;
+        target->replace_with_plain(*element);
         return true;
     }
     template <Operand K, Operand E, EvalRoutine Evaluate>
