@@ -894,6 +894,13 @@ struct NodeRoutines {
         return reads == Reads::InPlace ? operand_of(e) : Operand::Node;
     }
 
+    // Rule run in a routine of its own: a statement routine whose short path makes no call
+    // leaves every other case here, so that it saves no registers itself.
+    template <ExecRoutine Rule>
+    [[gnu::noinline]] static void out_of_line(I& in, const Stmt& s) {
+        Rule(in, s);
+    }
+
     // An operand that is not a Node, read without a call: where a variable or an element
     // lies (null as plain_read says), or a literal's value made in `literal`.
     template <Operand S>
@@ -923,14 +930,10 @@ struct NodeRoutines {
                     return;
                 }
             }
-            return assign_by_rule<E, Evaluate>(in, s);
+            return out_of_line<assign_rule<E, Evaluate>>(in, s);
         } else {
             assign_rule<E, Evaluate>(in, s);
         }
-    }
-    template <Operand E, EvalRoutine Evaluate>
-    [[gnu::noinline]] static void assign_by_rule(I& in, const Stmt& s) {
-        assign_rule<E, Evaluate>(in, s);
     }
     template <Operand E, EvalRoutine Evaluate>
     [[gnu::always_inline]] static void assign_rule(I& in, const Stmt& s) {
@@ -1001,7 +1004,7 @@ struct NodeRoutines {
             // calls out (so the routine saves no registers); every other case goes to the rule
             // below, which reads the operand again (a read has no effect).
             if (add_plain_in_place<E>(in, s)) return;
-            return self_append_by_rule<E, Evaluate>(in, s);
+            return out_of_line<self_append_rule<E, Evaluate>>(in, s);
         } else {
             self_append_rule<E, Evaluate>(in, s);
         }
@@ -1024,10 +1027,6 @@ struct NodeRoutines {
             return false;
         }
         return true;
-    }
-    template <Operand E, EvalRoutine Evaluate>
-    [[gnu::noinline]] static void self_append_by_rule(I& in, const Stmt& s) {
-        self_append_rule<E, Evaluate>(in, s);
     }
     template <Operand E, EvalRoutine Evaluate>
     [[gnu::always_inline]] static void self_append_rule(I& in, const Stmt& s) {
@@ -1148,7 +1147,7 @@ struct NodeRoutines {
             // routine saves no registers), and every other case goes to the rule below, which
             // reads the operands again (a read has no effect).
             if (store_plain_element<K, E>(in, s)) return;
-            return set_self_by_rule<K, E, Evaluate>(in, s);
+            return out_of_line<set_self_rule<K, E, Evaluate>>(in, s);
         } else {
             set_self_rule<K, E, Evaluate>(in, s);
         }
@@ -1171,7 +1170,7 @@ struct NodeRoutines {
                 }
             }
         }
-        return set_self_by_rule<Operand::Var, Operand::Node, tree_root<double, Op, L, R>>(in, s);
+        return out_of_line<set_self_rule<Operand::Var, Operand::Node, tree_root<double, Op, L, R>>>(in, s);
     }
     // The element `key` of the array in `name`'s slot, to be written over where it lies: null
     // unless the key is an Integer in range, no other value shares the array, and the element
@@ -1183,10 +1182,6 @@ struct NodeRoutines {
         if (items == nullptr || !has_element(*items, key.as_integer())) return nullptr;
         Value& target = (*items)[static_cast<std::size_t>(key.as_integer())];
         return Value::is_heap_kind(target.kind()) ? nullptr : &target;
-    }
-    template <Operand K, Operand E, EvalRoutine Evaluate>
-    [[gnu::noinline]] static void set_self_by_rule(I& in, const Stmt& s) {
-        set_self_rule<K, E, Evaluate>(in, s);
     }
     // The store of set_self when the variable holds an array no other value shares, the key
     // is an Integer in range, and the element and the one it replaces hold no payload: the
